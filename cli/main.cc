@@ -1,0 +1,12 @@
+// The dbupdate command: entry point.
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("dbupdate 1.0");
+    return 0;
+  }
+  std::fputs("usage: dbupdate [OPTIONS] REFERENCE TARGET\n", stderr);
+  return 2;
+}

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs what dbupdate needs on a Debian machine (only what is missing),
+# then configures and builds into ./build. Safe to run again.
+set -eu
+cd "$(dirname "$0")"
+
+packages="build-essential cmake ninja-build pkg-config libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+cmake --build build
