@@ -1,0 +1,87 @@
+// The parsed form of the CREATE TABLE and CREATE INDEX statements that
+// SQLite keeps in its schema: what the layer reads a table's definition from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbupdate::dao::sql {
+
+// A column of an index or key: a plain column name, or an expression.
+struct IndexedColumn {
+  std::string name;        // unquoted column name; empty when expression is set
+  std::string expression;  // verbatim text when the entry is not a plain column
+  std::string collate;     // collation name, empty when none
+  bool descending = false;
+};
+
+struct ForeignKey {
+  std::string name;  // constraint name, unquoted; empty when unnamed
+  std::vector<std::string> columns;
+  std::string foreign_table;
+  std::vector<std::string> foreign_columns;  // empty: the foreign table's primary key
+  std::string on_delete;  // upper case: "CASCADE", "SET NULL", "SET DEFAULT", "RESTRICT", "NO ACTION", or ""
+  std::string on_update;
+  bool deferred = false;  // DEFERRABLE INITIALLY DEFERRED
+};
+
+struct CheckConstraint {
+  std::string name;        // unquoted; empty when unnamed
+  std::string expression;  // the text between the parentheses, verbatim
+};
+
+struct ColumnDef {
+  std::string name;           // unquoted
+  std::string declared_type;  // verbatim, blanks between words kept single: "VARCHAR(50)"; "" when none
+  bool not_null = false;
+  std::optional<std::string> default_text;  // verbatim text of the DEFAULT value or expression
+  std::vector<CheckConstraint> checks;
+  bool primary_key = false;
+  std::string primary_key_name;  // CONSTRAINT name before PRIMARY KEY, unquoted
+  bool primary_key_descending = false;
+  bool autoincrement = false;
+  bool unique = false;
+  std::string collate;
+  std::optional<std::string> generated;  // expression of GENERATED ALWAYS AS
+  std::optional<ForeignKey> references;  // a column-level REFERENCES clause
+};
+
+struct TableConstraint {
+  enum class Kind { kPrimaryKey, kUnique, kCheck, kForeignKey };
+  Kind kind = Kind::kPrimaryKey;
+  std::string name;  // unquoted; empty when unnamed
+  std::vector<IndexedColumn> columns;  // primary key and unique
+  CheckConstraint check;               // kCheck
+  ForeignKey foreign_key;              // kForeignKey
+};
+
+struct CreateTable {
+  std::string schema;  // "main", "temp", ... when written; else ""
+  std::string name;
+  bool temporary = false;
+  bool if_not_exists = false;
+  bool without_rowid = false;
+  bool strict = false;
+  std::vector<ColumnDef> columns;
+  std::vector<TableConstraint> constraints;
+};
+
+struct CreateIndex {
+  std::string schema;
+  std::string name;
+  std::string table;
+  bool unique = false;
+  bool if_not_exists = false;
+  std::vector<IndexedColumn> columns;
+  std::optional<std::string> where;  // verbatim text of the partial-index condition
+};
+
+// Parse one statement as SQLite accepts it: names quoted in every style
+// ("x", [x], `x`, 'x'), comments, nested parentheses, clauses in any order.
+// Throws Error 3000 with the offending position on text it cannot parse.
+CreateTable ParseCreateTable(std::string_view sql);
+CreateIndex ParseCreateIndex(std::string_view sql);
+
+}  // namespace dbupdate::dao::sql
