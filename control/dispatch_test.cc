@@ -80,8 +80,9 @@ TEST(DispatchTest, TableIsTheInterfaceInTypeLibraryOrder) {
   std::vector<std::tuple<std::string, int32_t, MemberKind, std::string>> expected;
   for (const Expected& e : kInterface) {
     for (char access : std::string(e.access)) {
-      const MemberKind kind =
-          access == 'g' ? MemberKind::kGet : access == 'p' ? MemberKind::kPut : MemberKind::kMethod;
+      const MemberKind kind = access == 'g'   ? MemberKind::kGet
+                              : access == 'p' ? MemberKind::kPut
+                                              : MemberKind::kMethod;
       expected.emplace_back(e.name, e.dispid, kind, e.help);
     }
   }
@@ -119,8 +120,7 @@ TEST(DispatchTest, ShowSummaryMethodShowsTheBox) {
 TEST(DispatchTest, WrongCallsRaiseTheirNumbers) {
   testing::ScriptedHost host;
   DBUpdate control(host);
-  EXPECT_EQ(ErrorNumberOf([&] { PutProperty(control, "DeletedTables", 3); }),
-            kErrReadOnlyProperty);
+  EXPECT_EQ(ErrorNumberOf([&] { PutProperty(control, "DeletedTables", 3); }), kErrReadOnlyProperty);
   EXPECT_EQ(ErrorNumberOf([&] { PutProperty(control, "ElapsedTime", std::string("1")); }),
             kErrReadOnlyProperty);
   EXPECT_EQ(ErrorNumberOf([&] { GetProperty(control, "NoSuchMember"); }), kErrMemberNotSupported);

@@ -39,9 +39,9 @@ int32_t ErrorNumberOf(const std::function<void()>& action, std::string* descript
 TEST(IniPropertyBagTest, AwkwardTextsRoundTrip) {
   testing::TempDir dir;
   const std::string path = dir.File("settings.ini");
-  const std::string texts[] = {"",          "  leading and trailing  ", "quote \" inside",
-                               "back\\slash", "line\nbreak\r\n",         "tab\there",
-                               "; not a comment", "key=value", "ñandú ¿sí?"};
+  const std::string texts[] = {
+      "",          "  leading and trailing  ", "quote \" inside", "back\\slash", "line\nbreak\r\n",
+      "tab\there", "; not a comment",          "key=value",       "ñandú ¿sí?"};
   IniPropertyBag bag;
   for (std::size_t i = 0; i < std::size(texts); ++i) {
     bag.Write("Text" + std::to_string(i), texts[i], std::string());

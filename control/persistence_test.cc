@@ -17,10 +17,17 @@ namespace {
 using ::testing::ElementsAre;
 using testing::MemoryPropertyBag;
 
-const std::vector<std::string> kKeysInOrder = {
-    "DBRef",   "DBToUpdate", "DBRefPassword",      "DBToUpdatePassword",
-    "AutoShowSummary", "RunHide", "SaveBackup", "ConvertOldVersions",
-    "Language", "RegisterDeletionForWrongValues", "pFirstMessageShown"};
+const std::vector<std::string> kKeysInOrder = {"DBRef",
+                                               "DBToUpdate",
+                                               "DBRefPassword",
+                                               "DBToUpdatePassword",
+                                               "AutoShowSummary",
+                                               "RunHide",
+                                               "SaveBackup",
+                                               "ConvertOldVersions",
+                                               "Language",
+                                               "RegisterDeletionForWrongValues",
+                                               "pFirstMessageShown"};
 
 std::vector<std::string> Prefixed(const std::string& prefix, std::size_t count) {
   std::vector<std::string> out;
