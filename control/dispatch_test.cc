@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
-#include <utility>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "control/dbupdate.h"
 #include "control/dbupdate_internal.h"
