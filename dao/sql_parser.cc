@@ -21,7 +21,7 @@ class CreateParser {
   // What one column definition is building while its constraints are read.
   struct ColumnState {
     ColumnDef column;
-    std::string pending_name;          // from CONSTRAINT name, for the next clause
+    std::string pending_name;                // from CONSTRAINT name, for the next clause
     ForeignKey* last_foreign_key = nullptr;  // what a DEFERRABLE clause applies to
   };
 
@@ -59,8 +59,9 @@ CreateTable CreateParser::Table() {
   table.if_not_exists = IfNotExists();
   QualifiedName(table.schema, table.name, "a table name");
   if (cursor_.AtKeyword("AS")) {
-    ThrowSyntaxError(sql_, cursor_.Peek().begin,
-                     "CREATE TABLE ... AS SELECT has no column definitions to read; expected \"(\"");
+    ThrowSyntaxError(
+        sql_, cursor_.Peek().begin,
+        "CREATE TABLE ... AS SELECT has no column definitions to read; expected \"(\"");
   }
   cursor_.ExpectOperator("(");
   table.columns.push_back(Column(table));

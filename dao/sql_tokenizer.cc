@@ -12,14 +12,17 @@ namespace {
 
 // Keywords that SQLite's grammar never falls back to a name for, sorted
 // for a binary search; the order is checked when the file compiles.
-constexpr std::array<std::string_view, 59> kReserved = {
-    "ADD", "ALL", "ALTER", "AND", "AS", "AUTOINCREMENT", "BETWEEN", "CASE", "CHECK", "COLLATE",
-    "COMMIT", "CONSTRAINT", "CREATE", "DEFAULT", "DEFERRABLE", "DELETE", "DISTINCT", "DROP",
-    "ELSE", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM", "GROUP", "HAVING", "IN", "INDEX",
-    "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LIMIT", "NOT", "NOTHING", "NOTNULL",
-    "NULL", "ON", "OR", "ORDER", "PRIMARY", "REFERENCES", "RETURNING", "SELECT", "SET", "TABLE",
-    "TEMPORARY", "THEN", "TO", "TRANSACTION", "UNION", "UNIQUE", "UPDATE", "USING", "VALUES",
-    "WHEN", "WHERE",
+constexpr std::array<std::string_view, 58> kReserved = {
+    "ADD",     "ALL",        "ALTER",       "AND",     "AS",       "AUTOINCREMENT",
+    "BETWEEN", "CASE",       "CHECK",       "COLLATE", "COMMIT",   "CONSTRAINT",
+    "CREATE",  "DEFAULT",    "DEFERRABLE",  "DELETE",  "DISTINCT", "DROP",
+    "ELSE",    "ESCAPE",     "EXCEPT",      "EXISTS",  "FOREIGN",  "FROM",
+    "GROUP",   "HAVING",     "IN",          "INDEX",   "INSERT",   "INTERSECT",
+    "INTO",    "IS",         "ISNULL",      "JOIN",    "LIMIT",    "NOT",
+    "NOTHING", "NOTNULL",    "NULL",        "ON",      "OR",       "ORDER",
+    "PRIMARY", "REFERENCES", "RETURNING",   "SELECT",  "SET",      "TABLE",
+    "THEN",    "TO",         "TRANSACTION", "UNION",   "UNIQUE",   "UPDATE",
+    "USING",   "VALUES",     "WHEN",        "WHERE",
 };
 static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
 
@@ -108,7 +111,8 @@ class Scanner {
     while (true) {
       std::size_t close = sql_.find(quote, pos_);
       if (close == std::string_view::npos) {
-        ThrowSyntaxError(sql_, begin, std::string("unterminated quoted text starting with ") + quote);
+        ThrowSyntaxError(sql_, begin,
+                         std::string("unterminated quoted text starting with ") + quote);
       }
       pos_ = close + 1;
       if (At(pos_) != quote) return;
@@ -127,7 +131,8 @@ class Scanner {
     pos_ += 2;
     while (IsHexDigit(At(pos_))) ++pos_;
     if (At(pos_) != '\'' || (pos_ - begin - 2) % 2 != 0) {
-      ThrowSyntaxError(sql_, begin, "malformed blob literal: expected an even number of hex digits");
+      ThrowSyntaxError(sql_, begin,
+                       "malformed blob literal: expected an even number of hex digits");
     }
     ++pos_;
     return TokenKind::kBlob;
@@ -136,15 +141,16 @@ class Scanner {
   // Digits with single underscores between them, as newer SQLite allows.
   void ScanDigits(bool hex) {
     auto is_digit = [hex](char c) { return hex ? IsHexDigit(c) : IsDigit(c); };
-    while (is_digit(At(pos_)) || (At(pos_) == '_' && is_digit(At(pos_ + 1)) && pos_ > 0 &&
-                                  is_digit(sql_[pos_ - 1]))) {
+    while (is_digit(At(pos_)) ||
+           (At(pos_) == '_' && is_digit(At(pos_ + 1)) && pos_ > 0 && is_digit(sql_[pos_ - 1]))) {
       ++pos_;
     }
   }
 
   TokenKind ScanNumber() {
     std::size_t begin = pos_;
-    if (sql_[pos_] == '0' && (At(pos_ + 1) == 'x' || At(pos_ + 1) == 'X') && IsHexDigit(At(pos_ + 2))) {
+    if (sql_[pos_] == '0' && (At(pos_ + 1) == 'x' || At(pos_ + 1) == 'X') &&
+        IsHexDigit(At(pos_ + 2))) {
       pos_ += 2;
       ScanDigits(true);
     } else {
@@ -178,8 +184,8 @@ class Scanner {
   }
 
   void ScanOperator() {
-    static constexpr std::array<std::string_view, 10> kLong = {
-        "->>", "->", "==", "<=", "<>", "<<", ">=", ">>", "!=", "||"};
+    static constexpr std::array<std::string_view, 10> kLong = {"->>", "->", "==", "<=", "<>",
+                                                               "<<",  ">=", ">>", "!=", "||"};
     std::string_view rest = sql_.substr(pos_);
     for (std::string_view op : kLong) {
       if (rest.starts_with(op)) {
