@@ -230,7 +230,8 @@ TEST(SqlParserTest, ForeignKeysWithActionsAndDeferral) {
 TEST(SqlParserTest, TableOptionsAndStatementEnd) {
   const Case cases[] = {
       {"CREATE TABLE t (a PRIMARY KEY) WITHOUT ROWID", "t without-rowid; col a pk"},
-      {"CREATE TABLE t (a INT) STRICT, without rowid;", "t without-rowid strict; col a type=INT"},
+      {"CREATE TABLE t (a INT PRIMARY KEY) STRICT, without rowid;",
+       "t without-rowid strict; col a type=INT pk"},
       {"CREATE TABLE t (a INT) WITHOUT ROWID , STRICT ; -- done",
        "t without-rowid strict; col a type=INT"},
   };
