@@ -13,7 +13,9 @@ int32_t VerifyError(const PasswordLock& lock, std::string_view password) {
     lock.Verify(Secret(password));
     return 0;
   } catch (const Error& error) {
-    if (!password.empty()) EXPECT_EQ(error.description().find(password), std::string::npos);
+    if (!password.empty()) {
+      EXPECT_EQ(error.description().find(password), std::string::npos);
+    }
     return error.number();
   }
 }
