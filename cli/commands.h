@@ -9,4 +9,10 @@ namespace dbupdate::cli {
 
 using Arguments = std::vector<std::string>;
 
+// dbupdate password [--clear] DATABASE
+int PasswordCommand(const Arguments& arguments);
+
+// dbupdate inspect [--json] DATABASE
+int InspectCommand(const Arguments& arguments);
+
 }  // namespace dbupdate::cli
