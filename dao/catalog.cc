@@ -435,6 +435,8 @@ void Catalog::Rebuild(TableState& table) {
     throw;
   }
   connection_.Exec("PRAGMA legacy_alter_table = OFF");
+  SystemTable(connection_).Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
+  ShowSystemTable();
   for (const auto& index : spec.indexes) {
     if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
   }
@@ -517,6 +519,12 @@ void Catalog::AppendTable(TableSpec spec) {
     if (!index.primary) index.physical_name = FreePhysicalName(index.name, state->spec.name);
   }
   ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
+  {
+    auto stmt = connection_.Prepare("SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    stmt.BindText(1, state->spec.name);
+    stmt.Step();
+    state->spec.order = stmt.Int(0);
+  }
   for (const auto& index : state->spec.indexes) {
     if (!index.primary) ExecSingle(CreateIndexSql(state->spec.name, index));
   }
@@ -541,8 +549,7 @@ void Catalog::DeleteTable(const std::string& name) {
   Change change(*this);
   connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
   SystemTable system(connection_);
-  system.EraseObject(kFieldKind, name);
-  system.EraseObject(kIndexKind, name);
+  for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
   change.Done();
   table->dropped = true;
   tables_.erase(std::find(tables_.begin(), tables_.end(), table));
@@ -560,8 +567,7 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
   Change change(*this);
   connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " + QuoteIdentifier(name));
   SystemTable system(connection_);
-  system.RenameObject(kFieldKind, old, name);
-  system.RenameObject(kIndexKind, old, name);
+  for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.RenameObject(kind, old, name);
   change.Done();
   table.spec.name = name;
   for (const auto& relation : relations_) {

@@ -261,5 +261,32 @@ TEST_F(CatalogTest, FilesOfOtherToolsReadWithStableNames) {
   EXPECT_EQ(again->Relations().Item(0)->Name(), "ab");
 }
 
+std::vector<std::string> TableNames(Database& db) {
+  std::vector<std::string> names;
+  for (const auto& table : db.TableDefs().Members()) names.push_back(table->Name());
+  return names;
+}
+
+TEST_F(CatalogTest, RebuildsKeepTheTableOrder) {
+  const std::vector<std::string> order = {"a", "b", "c", "MSysDbUpdate"};
+  {
+    auto db = Open("CREATE TABLE a (x INT); CREATE TABLE b (x INT); CREATE TABLE c (x INT);"
+                   "INSERT INTO b VALUES (1);");
+    db->TableDefs().Item("b")->Fields().Item("x")->SetValidationRule("\"x\" > 0");
+    db->FlushTable("b");
+    EXPECT_EQ(TableNames(*db), order);
+    db->Close();
+  }
+  for (int run = 0; run < 2; ++run) {
+    auto db = Open();
+    EXPECT_EQ(TableNames(*db), order);
+    db->TableDefs().Item("b")->Fields().Item("x")->SetRequired(run == 0);
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(TableNames(*db), order);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM b"), 1);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

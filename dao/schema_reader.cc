@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@ namespace {
 struct SchemaEntry {
   std::string name;
   std::string sql;  // empty for an index SQLite made for a constraint
+  int64_t rowid = 0;
 };
 
 struct IndexListEntry {
@@ -60,11 +62,12 @@ Extras LoadExtras(Connection& connection, const char* kind) {
   return extras;
 }
 
+// A member's setting, or with no member the setting of the object itself.
 const std::string* Extra(const Extras& extras, const std::string& table, const char* setting,
-                         const std::string& member) {
+                         const std::string& member = "") {
   auto t = extras.find(table);
   if (t == extras.end()) return nullptr;
-  auto s = t->second.find(SettingKey(setting, member));
+  auto s = t->second.find(member.empty() ? std::string(setting) : SettingKey(setting, member));
   return s == t->second.end() ? nullptr : &s->second;
 }
 
@@ -286,6 +289,7 @@ TableSpec TableReader::Read(const SchemaEntry& entry, const std::vector<SchemaEn
   const sql::CreateTable parsed = sql::ParseCreateTable(entry.sql);
   TableSpec table;
   table.name = entry.name;
+  table.order = entry.rowid;
   table.attributes = IsSystemTableName(entry.name) ? dbSystemObject : 0;
   table.without_rowid = parsed.without_rowid;
   table.strict = parsed.strict;
@@ -415,10 +419,10 @@ SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
   std::map<std::string, std::vector<SchemaEntry>> indexes;
   {
     auto stmt = connection.Prepare(
-        "SELECT type, name, tbl_name, sql FROM sqlite_schema"
+        "SELECT type, name, tbl_name, sql, rowid FROM sqlite_schema"
         " WHERE type IN ('table', 'index') ORDER BY rowid");
     while (stmt.Step()) {
-      SchemaEntry entry{stmt.Text(1), stmt.Text(3)};
+      SchemaEntry entry{stmt.Text(1), stmt.Text(3), stmt.Int(4)};
       if (stmt.Text(0) == "index") {
         indexes[stmt.Text(2)].push_back(std::move(entry));
       } else if (Squeezed(entry.sql.substr(0, 20)).rfind("CREATEVIRTUAL", 0) != 0) {
@@ -428,6 +432,15 @@ SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
   }
   const Extras field_extras = LoadExtras(connection, kFieldKind);
   const Extras index_extras = LoadExtras(connection, kIndexKind);
+  const Extras table_extras = LoadExtras(connection, kTableKind);
+  for (auto& entry : tables) {
+    if (const auto* order = Extra(table_extras, entry.name, kOrderSetting)) {
+      std::from_chars(order->data(), order->data() + order->size(), entry.rowid);
+    }
+  }
+  std::stable_sort(tables.begin(), tables.end(), [](const SchemaEntry& a, const SchemaEntry& b) {
+    return a.rowid < b.rowid;
+  });
   TableReader reader(connection, next_uid, field_extras, index_extras);
   SchemaModel model;
   std::vector<PendingKey> keys;

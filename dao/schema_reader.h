@@ -34,6 +34,9 @@ std::string IgnoreNullsCondition(const std::vector<IndexFieldSpec>& fields);
 // object the table's name, name the setting, ":" and the member's name.
 inline constexpr const char* kFieldKind = "field";
 inline constexpr const char* kIndexKind = "index";
+// Kind "table", keyed by the table's name: settings of the table itself.
+inline constexpr const char* kTableKind = "table";
+inline constexpr const char* kOrderSetting = "Order";
 inline constexpr const char* kAutoIncrementSetting = "AutoIncrement";
 inline constexpr const char* kValidationTextSetting = "ValidationText";
 inline constexpr const char* kRequiredSetting = "Required";

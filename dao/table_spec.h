@@ -73,6 +73,9 @@ struct RelationSpec {
 struct TableSpec {
   std::string name;
   int32_t attributes = 0;
+  // Where the table stands among the tables: the schema row it was first
+  // created in, kept through rebuilds, which write it anew at the end.
+  int64_t order = 0;
   std::vector<FieldSpec> fields;
   std::vector<IndexSpec> indexes;
   bool without_rowid = false;
