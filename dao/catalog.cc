@@ -472,8 +472,10 @@ void Catalog::Flush(TableState& table) {
   table.fills.clear();
 }
 
+// A rebuild may show the system table it made: walk a copy of the list.
 void Catalog::FlushAll() {
-  for (const auto& table : tables_) Flush(*table);
+  const auto tables = tables_;
+  for (const auto& table : tables) Flush(*table);
 }
 
 // ---- tables ----
