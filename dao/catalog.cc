@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "dao/column_rename.h"
 #include "dao/file_format.h"
 #include "dao/objects.h"
 #include "dao/schema_reader.h"
@@ -18,17 +19,6 @@ namespace {
 
 [[noreturn]] void Fail(int32_t number, const std::string& description) {
   throw Error(number, description, kErrorSource);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 FieldSpec* FindField(TableSpec& table, std::string_view name) {
@@ -671,7 +661,19 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
     native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " RENAME COLUMN " +
                        QuoteIdentifier(old) + " TO " + QuoteIdentifier(name));
   }
-  if (!native) MarkPending(table);
+  if (!native) {
+    MarkPending(table);
+    // SQLite renames the column in the texts it keeps; the pending ones are ours to rename.
+    for (auto& f : table.spec.fields) {
+      if (!f.validation_rule.empty()) {
+        f.validation_rule = RenameColumnReferences(f.validation_rule, old, name);
+      }
+    }
+    for (auto* texts : {&table.spec.table_checks, &table.spec.generated_columns,
+                        &table.spec.opaque_indexes}) {
+      for (auto& text : *texts) text = RenameColumnReferences(text, old, name, true);
+    }
+  }
   field->name = name;
   for (auto& index : table.spec.indexes) {
     for (auto& f : index.fields) {

@@ -288,5 +288,29 @@ TEST_F(CatalogTest, RebuildsKeepTheTableOrder) {
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM b"), 1);
 }
 
+TEST_F(CatalogTest, RenameOfAFieldOfAPendingTableRenamesItsReferences) {
+  {
+    auto db = Open(R"sql(
+      CREATE TABLE t (a TEXT, b INT CONSTRAINT "b positive" CHECK (b > 0), c INT,
+                      CHECK (c < b));
+      CREATE INDEX lower_b ON t (abs(b));
+      INSERT INTO t VALUES ('x', 2, 1);
+    )sql");
+    auto t = db->TableDefs().Item("t");
+    t->Fields().Item("a")->SetRequired(true);
+    t->Fields().Item("b")->SetName("new b");
+    EXPECT_EQ(t->Fields().Item("new b")->ValidationRule(), "\"new b\" > 0");
+    db->Close();
+  }
+  auto db = Open();
+  auto field = db->TableDefs().Item("t")->Fields().Item("new b");
+  EXPECT_EQ(field->ValidationRule(), "\"new b\" > 0");
+  EXPECT_EQ(field->ValidationText(), "b positive");
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE \"new b\" = 2"), 1);
+  EXPECT_NE(ErrorOf([&] { db->connection().Exec("INSERT INTO t VALUES ('y', -1, -5)"); }), 0);
+  EXPECT_NE(ErrorOf([&] { db->connection().Exec("INSERT INTO t VALUES ('y', 1, 5)"); }), 0);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM sqlite_schema WHERE name = 'lower_b'"), 1);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

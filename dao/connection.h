@@ -90,6 +90,8 @@ class Connection {
 std::string QuoteIdentifier(std::string_view name);
 // 'text' with inner quotes doubled.
 std::string QuoteLiteral(std::string_view text);
+// True when SQLite takes the two names for one: ASCII letters compare without case.
+bool SameName(std::string_view a, std::string_view b);
 
 // Maps an SQLite result (extended code) to the database-engine error number.
 int32_t ErrorNumberFor(int extended_code);

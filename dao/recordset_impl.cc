@@ -20,15 +20,6 @@ constexpr std::string_view kCheckFailed = "CHECK constraint failed: ";
               kErrorSource);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 Value ColumnValue(const Statement& row, int column) {
   switch (row.ColumnType(column)) {
     case SQLITE_INTEGER:
