@@ -6,6 +6,7 @@
 
 #include "dao/column_rename.h"
 #include "dao/file_format.h"
+#include "dao/relation_store.h"
 #include "dao/objects.h"
 #include "dao/schema_reader.h"
 #include "dao/schema_sql.h"
@@ -257,7 +258,9 @@ std::string Catalog::RowSource(const TableState& table) const {
 std::vector<const RelationSpec*> Catalog::KeysOf(const std::string& table) const {
   std::vector<const RelationSpec*> keys;
   for (const auto& relation : relations_) {
-    if (relation->spec.foreign_table == table) keys.push_back(&relation->spec);
+    if (relation->spec.foreign_table == table && !IsStoredRelation(relation->spec)) {
+      keys.push_back(&relation->spec);
+    }
   }
   return keys;
 }
@@ -560,12 +563,17 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
   connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " + QuoteIdentifier(name));
   SystemTable system(connection_);
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.RenameObject(kind, old, name);
+  std::vector<std::pair<RelationSpec*, RelationSpec>> renamed;
+  for (const auto& relation : relations_) {
+    RelationSpec changed = relation->spec;
+    if (changed.table == old) changed.table = name;
+    if (changed.foreign_table == old) changed.foreign_table = name;
+    if (IsStoredRelation(changed)) SaveRelationSettings(connection_, changed);
+    renamed.emplace_back(&relation->spec, std::move(changed));
+  }
   change.Done();
   table.spec.name = name;
-  for (const auto& relation : relations_) {
-    if (relation->spec.table == old) relation->spec.table = name;
-    if (relation->spec.foreign_table == old) relation->spec.foreign_table = name;
-  }
+  for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 
 // ---- fields ----
@@ -687,6 +695,7 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
         pair.foreign_name = name;
       }
     }
+    if (IsStoredRelation(relation->spec)) SaveRelationSettings(connection_, relation->spec);
   }
   if (native) RefreshFromFile(table);
   SaveExtras(table);
@@ -867,9 +876,6 @@ void Catalog::AppendRelation(RelationSpec relation) {
   if (!primary) Fail(3011, "The database engine could not find the object '" + relation.table + "'.");
   if (!foreign) Fail(3011, "The database engine could not find the object '" + relation.foreign_table + "'.");
   if (relation.fields.empty()) Fail(3366, "Can't append a relation with no fields defined.");
-  if (relation.attributes & dbRelationDontEnforce) {
-    Fail(3219, "Invalid operation: relation '" + relation.name + "' is not enforced, which this file can't hold.");
-  }
   std::vector<IndexFieldSpec> referenced;
   std::vector<IndexFieldSpec> own;
   for (const auto& pair : relation.fields) {
@@ -883,6 +889,16 @@ void Catalog::AppendRelation(RelationSpec relation) {
     }
     referenced.push_back({pair.name, false});
     own.push_back({pair.foreign_name, false});
+  }
+  relation.uid = next_uid_++;
+  if (IsStoredRelation(relation)) {
+    // Not enforced: no key, no index, no rule for the records to meet.
+    Change change(*this);
+    SaveRelationSettings(connection_, relation);
+    ShowSystemTable();
+    relations_.push_back(std::make_shared<RelationState>(RelationState{std::move(relation)}));
+    change.Done();
+    return;
   }
   for (const auto* table : {primary.get(), foreign.get()}) {
     for (const auto& index : table->spec.indexes) {
@@ -909,8 +925,6 @@ void Catalog::AppendRelation(RelationSpec relation) {
           RowSource(*primary) + " AS p WHERE " + match + ") LIMIT 1")) {
     Fail(3201, "You can't add or change a record because a related record is required in table '" + relation.table + "': records of '" + relation.foreign_table + "' break relation '" + relation.name + "'.");
   }
-  relation.uid = next_uid_++;
-  relation.attributes &= dbRelationUnique | dbRelationUpdateCascade | dbRelationDeleteCascade;
   IndexSpec index;
   index.uid = next_uid_++;
   index.name = relation.name;
@@ -926,6 +940,7 @@ void Catalog::AppendRelation(RelationSpec relation) {
   relations_.push_back(state);
   try {
     SaveExtras(*foreign);
+    if (SaveRelationSettings(connection_, state->spec)) ShowSystemTable();
   } catch (const Error&) {
     relations_.pop_back();
     foreign->spec.indexes.pop_back();
@@ -939,7 +954,8 @@ void Catalog::DeleteRelation(const std::string& name) {
   if (!relation) Fail(3265, "Item not found in this collection: relation '" + name + "'.");
   auto foreign = FindTable(relation->spec.foreign_table);
   Change change(*this);
-  if (foreign) {
+  EraseRelationSettings(connection_, name);
+  if (foreign && !IsStoredRelation(relation->spec)) {
     MarkPending(*foreign);
     auto& indexes = foreign->spec.indexes;
     indexes.erase(std::remove_if(indexes.begin(), indexes.end(),

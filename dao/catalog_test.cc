@@ -312,5 +312,39 @@ TEST_F(CatalogTest, RenameOfAFieldOfAPendingTableRenamesItsReferences) {
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM sqlite_schema WHERE name = 'lower_b'"), 1);
 }
 
+TEST_F(CatalogTest, RelationsWithBitsNoForeignKeyHoldsReadBackAndDelete) {
+  constexpr int32_t kLeftJoin = 16777216;
+  {
+    auto db = Open(kShop);
+    auto loose = NewRelation(*db, "loose note", "p", "loose", "code", "b");
+    loose->SetAttributes(dbRelationDontEnforce | kLeftJoin);
+    db->Relations().Append(loose);
+    auto joined = NewRelation(*db, "joined", "p", "loose", "id", "a");
+    joined->SetAttributes(kLeftJoin | dbRelationDeleteCascade);
+    db->connection().Exec("DELETE FROM loose WHERE a IS NOT NULL");
+    db->Relations().Append(joined);
+    db->TableDefs().Item("loose")->SetName("loose 2");
+    db->Close();
+  }
+  auto db = Open();
+  auto loose = db->Relations().Item("loose note");
+  EXPECT_EQ(loose->Attributes(), dbRelationDontEnforce | kLeftJoin);
+  EXPECT_EQ(loose->Table(), "p");
+  EXPECT_EQ(loose->ForeignTable(), "loose 2");
+  ASSERT_EQ(loose->Fields().Count(), 1);
+  EXPECT_EQ(loose->Fields().Item(0)->Name(), "code");
+  EXPECT_EQ(loose->Fields().Item(0)->ForeignName(), "b");
+  EXPECT_EQ(db->Relations().Item("joined")->Attributes(), kLeftJoin | dbRelationDeleteCascade);
+  EXPECT_EQ(ErrorOf([&] { db->TableDefs().Item("loose 2")->Indexes().Item("loose note"); }), 3265);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM pragma_foreign_key_list('loose 2')"), 1);
+  db->Relations().Delete("loose note");
+  db->Relations().Delete("joined");
+  db->Close();
+  auto again = Open();
+  EXPECT_EQ(again->Relations().Count(), 1);
+  EXPECT_EQ(Scalar(*again, "SELECT count(*) FROM \"MSysDbUpdate\" WHERE kind = 'relation'"), 0);
+  EXPECT_EQ(Scalar(*again, "SELECT count(*) FROM pragma_foreign_key_list('loose 2')"), 0);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

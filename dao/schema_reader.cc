@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dao/objects.h"
+#include "dao/relation_store.h"
 #include "dao/sql_ast.h"
 #include "dao/system_table.h"
 #include "dao/type_map.h"
@@ -450,6 +451,8 @@ SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
   }
   ResolveRelations(model, keys, next_uid);
   MarkForeignIndexes(model, next_uid);
+  MergeStoredRelations(SystemTable(connection).Entries(kRelationKind), model.tables,
+                       model.relations, next_uid);
   return model;
 }
 
