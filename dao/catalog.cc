@@ -317,6 +317,34 @@ void Catalog::SaveExtras(const TableState& table) {
     }
   }
   if (wrote) ShowSystemTable();
+  // A pending table gets its triggers back at the rebuild, over its new columns.
+  if (table.pending) {
+    DropOwnTriggers(name);
+  } else {
+    WriteOwnTriggers(table.spec);
+  }
+}
+
+void Catalog::WriteOwnTriggers(const TableSpec& table) {
+  DropOwnTriggers(table.name);
+  for (const auto& field : table.fields) {
+    if ((field.attributes & dbAutoIncrField) && !IsRowidAlias(table, field)) {
+      ExecSingle(AutoNumberTriggerSql(table, field));
+    }
+  }
+}
+
+void Catalog::DropOwnTriggers(const std::string& table) {
+  std::vector<std::string> names;
+  {
+    auto stmt = connection_.Prepare(
+        "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+        " AND substr(name, 1, length(?2)) = ?2");
+    stmt.BindText(1, table);
+    stmt.BindText(2, kOwnTriggerPrefix);
+    while (stmt.Step()) names.push_back(stmt.Text(0));
+  }
+  for (const auto& name : names) connection_.Exec("DROP TRIGGER " + QuoteIdentifier(name));
 }
 
 // Our system table, made on first use, is a table of the file like any other.
@@ -373,8 +401,9 @@ void Catalog::Rebuild(TableState& table) {
   {
     auto stmt = connection_.Prepare(
         "SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
-        " ORDER BY rowid");
+        " AND substr(name, 1, length(?2)) <> ?2 ORDER BY rowid");
     stmt.BindText(1, name);
+    stmt.BindText(2, kOwnTriggerPrefix);
     while (stmt.Step()) triggers.push_back(stmt.Text(0));
   }
   std::optional<int64_t> sequence;
@@ -454,6 +483,7 @@ void Catalog::Rebuild(TableState& table) {
   }
   CheckForeignKeys(touched);
   SaveExtras(table);
+  WriteOwnTriggers(spec);
 }
 
 void Catalog::Flush(TableState& table) {
@@ -571,8 +601,14 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
     if (IsStoredRelation(changed)) SaveRelationSettings(connection_, changed);
     renamed.emplace_back(&relation->spec, std::move(changed));
   }
-  change.Done();
   table.spec.name = name;
+  try {
+    if (!table.pending) WriteOwnTriggers(table.spec);
+  } catch (const Error&) {
+    table.spec.name = old;
+    throw;
+  }
+  change.Done();
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 
@@ -640,6 +676,8 @@ void Catalog::DeleteField(TableState& table, const std::string& name) {
   Change change(*this);
   bool native = false;
   if (!table.pending) {
+    // SQLite drops no column that a trigger names; ours come back after.
+    DropOwnTriggers(table.spec.name);
     native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " DROP COLUMN " +
                        QuoteIdentifier(name));
   }

@@ -94,6 +94,8 @@ class Catalog {
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
   void SaveExtras(const TableState& table);
+  void WriteOwnTriggers(const TableSpec& table);
+  void DropOwnTriggers(const std::string& table);
   std::vector<const RelationSpec*> KeysOf(const std::string& table) const;
   std::string FillSql(const TableState& table, const FieldSpec& field) const;
   std::string FreePhysicalName(const std::string& name, const std::string& table) const;

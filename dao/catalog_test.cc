@@ -346,5 +346,35 @@ TEST_F(CatalogTest, RelationsWithBitsNoForeignKeyHoldsReadBackAndDelete) {
   EXPECT_EQ(Scalar(*again, "SELECT count(*) FROM pragma_foreign_key_list('loose 2')"), 0);
 }
 
+TEST_F(CatalogTest, AutoIncrementFieldBesideTheKeyNumbersNewRows) {
+  const char* kCount = "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'";
+  {
+    auto db = Open("CREATE TABLE t (code TEXT PRIMARY KEY, note TEXT);"
+                   "INSERT INTO t VALUES ('a', NULL), ('b', NULL);");
+    auto t = db->TableDefs().Item("t");
+    auto number = t->CreateField("No", dbLong);
+    number->SetAttributes(dbAutoIncrField);
+    t->Fields().Append(number);
+    db->Close();
+  }
+  for (const char* code : {"c", "d"}) {
+    auto db = Open();
+    auto t = db->TableDefs().Item("t");
+    EXPECT_TRUE(t->Fields().Item("No")->Attributes() & dbAutoIncrField);
+    EXPECT_EQ(t->Fields().Count(), 3);
+    db->connection().Exec(std::string("INSERT INTO t (code) VALUES ('") + code + "')");
+    // A rebuild writes the numbering anew, once.
+    t->Fields().Item("note")->SetValidationRule(std::string("\"note\" <> '") + code + "'");
+    db->Close();
+  }
+  auto db = Open();
+  auto stmt = db->connection().Prepare("SELECT group_concat(\"No\", ',') FROM (SELECT \"No\" FROM t ORDER BY code)");
+  stmt.Step();
+  EXPECT_EQ(stmt.Text(0), "1,2,3,4");
+  EXPECT_EQ(Scalar(*db, kCount), 1);
+  db->TableDefs().Item("t")->Fields().Delete("No");
+  EXPECT_EQ(Scalar(*db, kCount), 0);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

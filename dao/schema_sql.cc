@@ -145,6 +145,27 @@ std::string CreateIndexSql(const std::string& table, const IndexSpec& index) {
   return sql;
 }
 
+std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field) {
+  const std::string quoted_table = QuoteIdentifier(table.name);
+  const std::string column = QuoteIdentifier(field.name);
+  std::string row = "rowid = NEW.rowid";
+  if (table.without_rowid) {
+    row.clear();
+    if (const IndexSpec* key = PrimaryIndex(table)) {
+      for (const auto& key_field : key->fields) {
+        if (!row.empty()) row += " AND ";
+        row += QuoteIdentifier(key_field.name) + " = NEW." + QuoteIdentifier(key_field.name);
+      }
+    }
+  }
+  return "CREATE TRIGGER " +
+         QuoteIdentifier(std::string(kOwnTriggerPrefix) + "AutoNumber:" + table.name + ":" +
+                         field.name) +
+         " AFTER INSERT ON " + quoted_table + " FOR EACH ROW WHEN NEW." + column +
+         " IS NULL BEGIN UPDATE " + quoted_table + " SET " + column + " = (SELECT coalesce(max(" +
+         column + "), 0) + 1 FROM " + quoted_table + ") WHERE " + row + "; END";
+}
+
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field) {
   const std::string probe = is_default ? "CREATE TABLE t (c DEFAULT " + text + ")"
                                        : "CREATE TABLE t (c CHECK (" + text + "))";

@@ -18,6 +18,13 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
 std::string CreateIndexSql(const std::string& table, const IndexSpec& index);
 std::string ForeignKeySql(const RelationSpec& relation);
 
+// Our own triggers start with this name; they are no object of the model
+// and a rebuild writes them anew instead of copying them.
+inline constexpr const char* kOwnTriggerPrefix = "MSysDbUpdate:";
+// Numbers an auto-increment field that is not the rowid: a new row that
+// leaves the field null gets one more than the greatest number in the table.
+std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field);
+
 // Throws 3075 unless text is exactly one DEFAULT value (is_default) or one
 // CHECK expression: no text can end the statement it is written into.
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field);
