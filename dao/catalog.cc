@@ -230,8 +230,14 @@ void Catalog::RollbackTransaction() {
 void Catalog::MarkPending(TableState& table) {
   if (table.pending) return;
   table.fills.clear();
+  table.fills_without_nulls.clear();
+  const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {
     table.fills[field.uid] = QuoteIdentifier(field.name);
+    const bool in_key = key && IndexUses(*key, field.name);
+    if (in_key || (field.required && !field.nulls_kept)) {
+      table.fills_without_nulls.insert(table.fills[field.uid]);
+    }
   }
   table.pending = true;
 }
@@ -299,6 +305,10 @@ void Catalog::SaveExtras(const TableState& table) {
       system.Set(kFieldKind, name, std::string(kAutoIncrementSetting) + ":" + field.name, "1");
       wrote = true;
     }
+    if (field.required && field.nulls_kept) {
+      system.Set(kFieldKind, name, std::string(kRequiredSetting) + ":" + field.name, "1");
+      wrote = true;
+    }
     if (field.validation_rule.empty() && !field.validation_text.empty()) {
       system.Set(kFieldKind, name, std::string(kValidationTextSetting) + ":" + field.name,
                  field.validation_text);
@@ -330,6 +340,9 @@ void Catalog::WriteOwnTriggers(const TableSpec& table) {
   for (const auto& field : table.fields) {
     if ((field.attributes & dbAutoIncrField) && !IsRowidAlias(table, field)) {
       ExecSingle(AutoNumberTriggerSql(table, field));
+    }
+    if (field.required && field.nulls_kept) {
+      for (const bool update : {false, true}) ExecSingle(RequiredTriggerSql(table, field, update));
     }
   }
 }
@@ -371,6 +384,14 @@ void Catalog::RefreshFromFile(TableState& table) {
     for (auto& field : fresh.fields) {
       const FieldSpec* old = FindField(table.spec, field.name);
       field.uid = old ? old->uid : next_uid_++;
+      if (!old) continue;
+      // What the system table says under the field's old name comes along.
+      if (old->nulls_kept && !field.required) {
+        field.required = true;
+        field.nulls_kept = true;
+      }
+      field.attributes |= old->attributes & dbAutoIncrField;
+      if (field.validation_rule.empty()) field.validation_text = old->validation_text;
     }
     for (auto& index : fresh.indexes) {
       const IndexSpec* old = FindIndex(table.spec, index.name);
@@ -388,7 +409,28 @@ void Catalog::CheckForeignKeys(const std::vector<std::string>& tables) {
   }
 }
 
+// A required field that the rebuilt rows would leave null keeps those nulls:
+// one scan answers for every field whose fill may hold one.
+void Catalog::KeepNulls(TableState& table) {
+  const IndexSpec* key = PrimaryIndex(table.spec);
+  std::vector<FieldSpec*> doubtful;
+  std::string probe;
+  for (auto& field : table.spec.fields) {
+    const bool in_key = key && IndexUses(*key, field.name);
+    const std::string fill = FillSql(table, field);
+    field.nulls_kept = false;
+    if (!field.required || in_key || table.fills_without_nulls.count(fill)) continue;
+    doubtful.push_back(&field);
+    probe += std::string(probe.empty() ? "" : ", ") + "max((" + fill + ") IS NULL)";
+  }
+  if (doubtful.empty()) return;
+  auto stmt = connection_.Prepare("SELECT " + probe + " FROM " + QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  for (size_t i = 0; i < doubtful.size(); ++i) doubtful[i]->nulls_kept = stmt.Int(static_cast<int>(i)) != 0;
+}
+
 void Catalog::Rebuild(TableState& table) {
+  KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
   std::string temporary = "dbu_rebuild";
@@ -636,6 +678,13 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   if (!table.pending && position == count && !numbered) {
     native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
                        ColumnSql(field, false, false, ""));
+    // SQLite adds no NOT NULL column without a default to a table with rows.
+    if (!native && field.required && !field.default_text) {
+      field.nulls_kept = true;
+      native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
+                         ColumnSql(field, false, false, ""));
+      field.nulls_kept = native;
+    }
   }
   const bool was_pending = table.pending;
   if (!native) MarkPending(table);

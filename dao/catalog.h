@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct TableState {
   // Pending only: by field uid, the expression over a stored row that fills
   // the field at the rebuild; a field without one gets its default.
   std::map<int64_t, std::string> fills;
+  // Pending only: the fills that are stored columns holding no null.
+  std::set<std::string> fills_without_nulls;
   bool dropped = false;
 };
 
@@ -93,6 +96,7 @@ class Catalog {
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
+  void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
   void DropOwnTriggers(const std::string& table);

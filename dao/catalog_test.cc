@@ -376,5 +376,35 @@ TEST_F(CatalogTest, AutoIncrementFieldBesideTheKeyNumbersNewRows) {
   EXPECT_EQ(Scalar(*db, kCount), 0);
 }
 
+TEST_F(CatalogTest, RequiredFieldAppendedToRowsKeepsTheirNullsAndRefusesNewOnes) {
+  // In place, and into a table that waits for its rebuild; then renamed.
+  for (const bool pending : {false, true}) {
+    SCOPED_TRACE(pending ? "pending" : "in place");
+    std::filesystem::remove(path_);
+    {
+      auto db = Open("CREATE TABLE t (a TEXT, b INT); INSERT INTO t VALUES ('x', 1), ('y', 2);");
+      db->BeginTransaction();
+      auto t = db->TableDefs().Item("t");
+      if (pending) t->Fields().Item("b")->SetValidationRule("\"b\" > 0");
+      auto field = t->CreateField("must", dbText, 10);
+      field->SetRequired(true);
+      t->Fields().Append(field);
+      EXPECT_TRUE(t->Fields().Item("must")->Required());
+      db->CommitTransaction();
+      t->Fields().Item("must")->SetName("must 2");
+      db->Close();
+    }
+    auto db = Open();
+    auto field = db->TableDefs().Item("t")->Fields().Item("must 2");
+    EXPECT_TRUE(field->Required());
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE \"must 2\" IS NULL"), 2);
+    EXPECT_NE(ErrorOf([&] { db->connection().Exec("INSERT INTO t (a) VALUES ('z')"); }), 0);
+    EXPECT_NE(ErrorOf([&] { db->connection().Exec("UPDATE t SET a = 'w' WHERE a = 'x'"); }), 0);
+    db->connection().Exec("INSERT INTO t VALUES ('z', 3, 'given')");
+    db->connection().Exec("UPDATE t SET \"must 2\" = 'now' WHERE a = 'x'");
+    db->Close();
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

@@ -164,6 +164,10 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
         field.validation_text = *text;
       }
     }
+    if (!field.required && Extra(field_extras_, table.name, kRequiredSetting, name)) {
+      field.required = true;
+      field.nulls_kept = true;
+    }
     if (Extra(field_extras_, table.name, kAutoIncrementSetting, name)) {
       field.attributes |= dbAutoIncrField;
     }

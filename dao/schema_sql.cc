@@ -63,7 +63,7 @@ bool IsRowidAlias(const TableSpec& table, const FieldSpec& field) {
 std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincrement_key,
                       const std::string& key_name) {
   std::string sql = QuoteIdentifier(field.name) + " " + DeclaredOf(field, autoincrement_key);
-  if (field.required || in_primary_key) sql += " NOT NULL";
+  if ((field.required && !field.nulls_kept) || in_primary_key) sql += " NOT NULL";
   if (autoincrement_key) {
     sql += " CONSTRAINT " + QuoteIdentifier(key_name) + " PRIMARY KEY AUTOINCREMENT";
   }
@@ -164,6 +164,18 @@ std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field)
          " AFTER INSERT ON " + quoted_table + " FOR EACH ROW WHEN NEW." + column +
          " IS NULL BEGIN UPDATE " + quoted_table + " SET " + column + " = (SELECT coalesce(max(" +
          column + "), 0) + 1 FROM " + quoted_table + ") WHERE " + row + "; END";
+}
+
+std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, bool update) {
+  const std::string event = update ? "Update" : "Insert";
+  const std::string message =
+      "Field '" + table.name + "." + field.name + "' cannot contain a Null value because the Required property for this field is set to True.";
+  return "CREATE TRIGGER " +
+         QuoteIdentifier(std::string(kOwnTriggerPrefix) + "Required" + event + ":" + table.name +
+                         ":" + field.name) +
+         " BEFORE " + (update ? "UPDATE" : "INSERT") + " ON " + QuoteIdentifier(table.name) +
+         " FOR EACH ROW WHEN NEW." + QuoteIdentifier(field.name) +
+         " IS NULL BEGIN SELECT RAISE(ABORT, " + QuoteLiteral(message) + "); END";
 }
 
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field) {

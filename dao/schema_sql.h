@@ -25,6 +25,10 @@ inline constexpr const char* kOwnTriggerPrefix = "MSysDbUpdate:";
 // leaves the field null gets one more than the greatest number in the table.
 std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field);
 
+// Refuses a null in a required field whose older rows keep theirs: a new
+// row (update false) or an edited one (update true).
+std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, bool update);
+
 // Throws 3075 unless text is exactly one DEFAULT value (is_default) or one
 // CHECK expression: no text can end the statement it is written into.
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field);

@@ -18,6 +18,10 @@ struct FieldSpec {
   int32_t attributes = 0;
   std::optional<std::string> default_text;  // DEFAULT as written; none is null
   bool required = false;
+  // Required, though rows from before it hold nulls (as the desktop engine
+  // keeps them until they are edited): the column takes nulls, the system
+  // table says Required and triggers of our own refuse new ones.
+  bool nulls_kept = false;
   bool allow_zero_length = true;
   std::string validation_rule;  // CHECK expression, verbatim
   std::string validation_text;  // that CHECK's constraint name
