@@ -79,14 +79,7 @@ class TableReader {
       : next_uid_(next_uid),
         field_extras_(field_extras),
         index_extras_(index_extras),
-        columns_(connection.Prepare(
-            "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1)"
-            " ORDER BY cid")),
-        index_list_(connection.Prepare(
-            "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1)")),
-        index_columns_(connection.Prepare(
-            "SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1"
-            " ORDER BY seqno")) {}
+        connection_(connection) {}
 
   TableSpec Read(const SchemaEntry& entry, const std::vector<SchemaEntry>& indexes,
                  std::vector<PendingKey>& keys);
@@ -97,40 +90,59 @@ class TableReader {
   void ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
                    const std::vector<SchemaEntry>& indexes);
   std::optional<std::vector<IndexFieldSpec>> IndexColumns(const std::string& index);
+  void ReadConstraintIndexes(std::map<std::string, IndexListEntry>& listed,
+                             const std::string& table);
+  Statement& Cached(std::optional<Statement>& statement, const char* sql);
   std::string UniqueName(const TableSpec& table, const sql::CreateTable& parsed,
                          const std::vector<IndexFieldSpec>& fields);
 
   int64_t& next_uid_;
   const Extras& field_extras_;
   const Extras& index_extras_;
-  Statement columns_;
-  Statement index_list_;
-  Statement index_columns_;
+  Connection& connection_;
+  // Only for indexes SQLite made for UNIQUE constraints, which no statement shows.
+  std::optional<Statement> index_list_;
+  std::optional<Statement> index_columns_;
   std::vector<std::pair<int, std::string>> key_columns_;  // pk position, column
 };
 
+Statement& TableReader::Cached(std::optional<Statement>& statement, const char* sql) {
+  if (!statement) statement.emplace(connection_.Prepare(sql));
+  statement->Reset();
+  return *statement;
+}
+
+// SQLite's own view of a column, from the statement it keeps: the DEFAULT of
+// an expression without its parentheses, and every key column of a table
+// without rowid NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
-  columns_.Reset();
-  columns_.BindText(1, table.name);
-  std::map<std::string, const sql::ColumnDef*> defs;
-  for (const auto& column : parsed.columns) defs[column.name] = &column;
-  while (columns_.Step()) {
-    const std::string name = columns_.Text(0);
-    const auto* def = defs.count(name) ? defs[name] : nullptr;
-    const int64_t hidden = columns_.Int(5);
-    if (hidden == 2 || hidden == 3) {
-      if (def && def->generated) {
-        table.generated_columns.push_back(
-            QuoteIdentifier(name) + " " + def->declared_type + " GENERATED ALWAYS AS (" +
-            *def->generated + ")" + (hidden == 3 ? " STORED" : " VIRTUAL"));
+  auto key_position = [&](const std::string& name) {
+    int position = 0;
+    for (const auto& column : parsed.columns) {
+      if (column.primary_key) return SameName(column.name, name) ? 1 : 0;
+    }
+    for (const auto& constraint : parsed.constraints) {
+      if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey) continue;
+      for (const auto& column : constraint.columns) {
+        ++position;
+        if (SameName(column.name, name)) return position;
       }
+    }
+    return 0;
+  };
+  for (const auto& def : parsed.columns) {
+    const std::string& name = def.name;
+    if (def.generated) {
+      table.generated_columns.push_back(
+          QuoteIdentifier(name) + " " + def.declared_type + " GENERATED ALWAYS AS (" +
+          *def.generated + ")" + (def.generated_stored ? " STORED" : " VIRTUAL"));
       continue;
     }
     FieldSpec field;
     field.uid = next_uid_++;
     field.name = name;
-    const std::string declared = columns_.Text(1);
+    const std::string& declared = def.declared_type;
     const FieldTypeInfo info = TypeFromDeclared(declared);
     field.type = info.type;
     field.size = info.size;
@@ -138,25 +150,28 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     if (IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary) {
       field.attributes = dbVariableField | dbUpdatableField;
     }
-    field.required = columns_.Int(2) != 0;
-    if (!columns_.IsNull(3)) field.default_text = columns_.Text(3);
-    if (columns_.Int(4) > 0) key_columns_.emplace_back(static_cast<int>(columns_.Int(4)), name);
+    const int position = key_position(name);
+    field.required = def.not_null || (table.without_rowid && position > 0);
+    if (def.default_text) {
+      const std::string& text = *def.default_text;
+      const bool expression = text.size() >= 2 && text.front() == '(' && text.back() == ')';
+      field.default_text = expression ? text.substr(1, text.size() - 2) : text;
+    }
+    if (position > 0) key_columns_.emplace_back(position, name);
     field.allow_zero_length = IsTextType(field.type);
-    if (def) {
-      field.collate = def->collate;
-      const std::string zero_check = Squeezed(ZeroLengthCheck(name));
-      for (const auto& check : def->checks) {
-        if (IsTextType(field.type) && field.allow_zero_length && check.name.empty() &&
-            Squeezed(check.expression) == zero_check) {
-          field.allow_zero_length = false;
-        } else if (field.validation_rule.empty()) {
-          field.validation_rule = check.expression;
-          field.validation_text = check.name;
-        } else {
-          table.table_checks.push_back(
-              (check.name.empty() ? "" : "CONSTRAINT " + QuoteIdentifier(check.name) + " ") +
-              "CHECK (" + check.expression + ")");
-        }
+    field.collate = def.collate;
+    const std::string zero_check = def.checks.empty() ? "" : Squeezed(ZeroLengthCheck(name));
+    for (const auto& check : def.checks) {
+      if (IsTextType(field.type) && field.allow_zero_length && check.name.empty() &&
+          Squeezed(check.expression) == zero_check) {
+        field.allow_zero_length = false;
+      } else if (field.validation_rule.empty()) {
+        field.validation_rule = check.expression;
+        field.validation_text = check.name;
+      } else {
+        table.table_checks.push_back(
+            (check.name.empty() ? "" : "CONSTRAINT " + QuoteIdentifier(check.name) + " ") +
+            "CHECK (" + check.expression + ")");
       }
     }
     if (field.validation_rule.empty()) {
@@ -200,6 +215,11 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
       key.fields.push_back({column.name, column.descending});
     }
   }
+  for (auto& key_field : key.fields) {
+    for (const auto& field : table.fields) {
+      if (SameName(field.name, key_field.name)) key_field.name = field.name;
+    }
+  }
   if (key.fields.size() != key_columns_.size()) {
     key.fields.clear();
     for (const auto& [position, name] : key_columns_) key.fields.push_back({name, false});
@@ -218,13 +238,42 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
 
 std::optional<std::vector<IndexFieldSpec>> TableReader::IndexColumns(const std::string& index) {
   std::vector<IndexFieldSpec> fields;
-  index_columns_.Reset();
-  index_columns_.BindText(1, index);
-  while (index_columns_.Step()) {
-    if (index_columns_.Int(0) < 0) return std::nullopt;  // an expression or the rowid
-    fields.push_back({index_columns_.Text(1), index_columns_.Int(2) != 0});
+  Statement& columns = Cached(index_columns_,
+                              "SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1"
+                              " ORDER BY seqno");
+  columns.BindText(1, index);
+  while (columns.Step()) {
+    if (columns.Int(0) < 0) return std::nullopt;  // an expression or the rowid
+    fields.push_back({columns.Text(1), columns.Int(2) != 0});
   }
   return fields;
+}
+
+// The columns of an index statement, by the table's own names; none when
+// one is an expression, the rowid or no column of the table.
+std::optional<std::vector<IndexFieldSpec>> ParsedIndexColumns(const TableSpec& table,
+                                                              const sql::CreateIndex& index) {
+  std::vector<IndexFieldSpec> fields;
+  for (const auto& column : index.columns) {
+    if (column.name.empty()) return std::nullopt;
+    const FieldSpec* found = nullptr;
+    for (const auto& field : table.fields) {
+      if (SameName(field.name, column.name)) found = &field;
+    }
+    if (!found) return std::nullopt;
+    fields.push_back({found->name, column.descending});
+  }
+  return fields;
+}
+
+void TableReader::ReadConstraintIndexes(std::map<std::string, IndexListEntry>& listed,
+                                        const std::string& table) {
+  Statement& list =
+      Cached(index_list_, "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1)");
+  list.BindText(1, table);
+  while (list.Step()) {
+    listed[list.Text(0)] = {list.Int(1) != 0, list.Text(2), list.Int(3) != 0};
+  }
 }
 
 std::string TableReader::UniqueName(const TableSpec& table, const sql::CreateTable& parsed,
@@ -253,19 +302,29 @@ std::string TableReader::UniqueName(const TableSpec& table, const sql::CreateTab
 
 void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
                               const std::vector<SchemaEntry>& indexes) {
-  std::map<std::string, IndexListEntry> listed;
-  index_list_.Reset();
-  index_list_.BindText(1, table.name);
-  while (index_list_.Step()) {
-    listed[index_list_.Text(0)] = {index_list_.Int(1) != 0, index_list_.Text(2),
-                                   index_list_.Int(3) != 0};
+  // An index with no statement is SQLite's for a key or a UNIQUE constraint:
+  // without UNIQUE, the key's, which the table's statement shows already.
+  bool any_unique = false;
+  for (const auto& column : parsed.columns) any_unique = any_unique || column.unique;
+  for (const auto& constraint : parsed.constraints) {
+    any_unique = any_unique || constraint.kind == sql::TableConstraint::Kind::kUnique;
   }
+  std::map<std::string, IndexListEntry> listed;
+  if (any_unique) ReadConstraintIndexes(listed, table.name);
   for (const auto& entry : indexes) {
-    auto it = listed.find(entry.name);
-    if (it == listed.end() || it->second.origin == "pk") continue;
-    auto fields = IndexColumns(entry.name);
     std::optional<sql::CreateIndex> parsed_index;
-    if (!entry.sql.empty()) parsed_index = sql::ParseCreateIndex(entry.sql);
+    std::optional<std::vector<IndexFieldSpec>> fields;
+    IndexListEntry listing;
+    if (entry.sql.empty()) {
+      auto it = listed.find(entry.name);
+      if (it == listed.end() || it->second.origin == "pk") continue;
+      listing = it->second;
+      fields = IndexColumns(entry.name);
+    } else {
+      parsed_index = sql::ParseCreateIndex(entry.sql);
+      listing = {parsed_index->unique, "c", parsed_index->where.has_value()};
+      fields = ParsedIndexColumns(table, *parsed_index);
+    }
     const bool plain_where = !parsed_index || !parsed_index->where ||
                              (fields && Squeezed(*parsed_index->where) ==
                                             Squeezed(IgnoreNullsCondition(*fields)));
@@ -275,11 +334,11 @@ void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
     }
     IndexSpec index;
     index.uid = next_uid_++;
-    index.name = it->second.origin == "u" ? UniqueName(table, parsed, *fields) : entry.name;
-    index.unique = it->second.unique;
+    index.name = listing.origin == "u" ? UniqueName(table, parsed, *fields) : entry.name;
+    index.unique = listing.unique;
     index.ignore_nulls = parsed_index && parsed_index->where.has_value();
     index.fields = std::move(*fields);
-    index.from_constraint = it->second.origin == "u";
+    index.from_constraint = listing.origin == "u";
     if (const auto* name = Extra(index_extras_, table.name, kNameSetting, entry.name)) {
       index.name = *name;
       index.physical_name = entry.name;
