@@ -920,6 +920,47 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
   return index.uid;
 }
 
+void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field) {
+  IndexSpec* index = nullptr;
+  for (auto& i : table.spec.indexes) {
+    if (i.uid == uid) index = &i;
+  }
+  if (!index) Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+  if (index->foreign) {
+    Fail(3281, "Can't change index '" + index->name + "': it is used in relationship '" + index->name + "'.");
+  }
+  FieldSpec* column = FindField(table.spec, field.name);
+  if (!column) {
+    Fail(3265, "Item not found in this collection: field '" + field.name + "' of index '" + index->name + "'.");
+  }
+  if (IndexUses(*index, field.name)) Fail(3191, "Can't define field '" + field.name + "' more than once.");
+  if ((index->primary || index->required) &&
+      Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field.name) +
+          " IS NULL LIMIT 1")) {
+    Fail(3058, "Index or primary key '" + index->name + "' of table '" + table.spec.name + "' can't contain a Null value.");
+  }
+  Change change(*this);
+  const IndexSpec before = *index;
+  const bool was_required = column->required;
+  index->fields.push_back(field);
+  try {
+    if (index->primary || index->from_constraint) {
+      if (index->primary) column->required = true;
+      MarkPending(table);
+    } else if (!table.pending) {
+      connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty() ? before.name
+                                                                                  : before.physical_name));
+      ExecSingle(CreateIndexSql(table.spec.name, *index));
+    }
+    SaveExtras(table);
+  } catch (const Error&) {
+    *index = before;
+    column->required = was_required;
+    throw;
+  }
+  change.Done();
+}
+
 void Catalog::DeleteIndex(TableState& table, const std::string& name) {
   IndexSpec* index = FindIndex(table.spec, name);
   if (!index) Fail(3265, "Item not found in this collection: index '" + name + "'.");

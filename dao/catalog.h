@@ -68,6 +68,9 @@ class Catalog {
 
   int64_t AppendIndex(TableState& table, IndexSpec index);
   void DeleteIndex(TableState& table, const std::string& name);
+  // One more field at the end of an appended index: an ordinary index is
+  // made again over the new list, the primary key by the table's rebuild.
+  void AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field);
 
   void AppendRelation(RelationSpec relation);
   void DeleteRelation(const std::string& name);

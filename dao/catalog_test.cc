@@ -406,5 +406,43 @@ TEST_F(CatalogTest, RequiredFieldAppendedToRowsKeepsTheirNullsAndRefusesNewOnes)
   }
 }
 
+std::vector<std::string> IndexFieldNames(Index& index) {
+  std::vector<std::string> names;
+  for (const auto& field : index.Fields().Members()) {
+    names.push_back(field->Name() + ((field->Attributes() & dbDescending) ? " desc" : ""));
+  }
+  return names;
+}
+
+TEST_F(CatalogTest, FieldAppendedToAnAppendedIndexWidensIt) {
+  using Names = std::vector<std::string>;
+  {
+    auto db = Open("CREATE TABLE t (k INT NOT NULL, k2 TEXT, a TEXT, b INT, CONSTRAINT \"PrimaryKey\" PRIMARY KEY (k));"
+                   "CREATE UNIQUE INDEX by_a ON t (a) WHERE a IS NOT NULL;"
+                   "INSERT INTO t VALUES (1, 'x', 'p', 1), (2, NULL, 'q', 2);");
+    auto t = db->TableDefs().Item("t");
+    auto by_a = t->Indexes().Item("by_a");
+    auto b = by_a->CreateField("b");
+    b->SetAttributes(dbDescending);
+    by_a->Fields().Append(b);
+    EXPECT_EQ(IndexFieldNames(*by_a), (Names{"a", "b desc"}));
+    auto key = t->Indexes().Item("PrimaryKey");
+    EXPECT_EQ(ErrorOf([&] { key->Fields().Append(key->CreateField("k2")); }), 3058);
+    EXPECT_EQ(ErrorOf([&] { key->Fields().Append(key->CreateField("k")); }), 3191);
+    key->Fields().Append(key->CreateField("b"));
+    EXPECT_EQ(IndexFieldNames(*key), (Names{"k", "b"}));
+    db->Close();
+  }
+  auto db = Open();
+  auto t = db->TableDefs().Item("t");
+  auto by_a = t->Indexes().Item("by_a");
+  EXPECT_EQ(IndexFieldNames(*by_a), (Names{"a", "b desc"}));
+  EXPECT_TRUE(by_a->Unique());
+  EXPECT_TRUE(by_a->IgnoreNulls());
+  EXPECT_EQ(IndexFieldNames(*t->Indexes().Item("PrimaryKey")), (Names{"k", "b"}));
+  EXPECT_TRUE(t->Fields().Item("b")->Required());
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 2);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

@@ -274,7 +274,9 @@ void FieldObject::SetForeignName(const std::string& name) {
 // ---- fields of an index or relation ----
 
 void FieldList::AppendMember(const std::shared_ptr<Field>& member) {
-  if (frozen_) ThrowInvalidOperation("the fields of an appended index or relation can't be changed");
+  if (frozen_ && !on_append_) {
+    ThrowInvalidOperation("the fields of an appended relation can't be changed");
+  }
   auto field = std::dynamic_pointer_cast<FieldObject>(member);
   if (!field || field->role() != role_ || field->appended() ||
       std::find(fields_.begin(), fields_.end(), field) != fields_.end()) {
@@ -284,6 +286,10 @@ void FieldList::AppendMember(const std::shared_ptr<Field>& member) {
     if (other->Name() == field->Name()) {
       throw Error(3191, "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
     }
+  }
+  if (frozen_) {
+    on_append_(*field);
+    field->Freeze();
   }
   fields_.push_back(std::move(field));
 }
@@ -299,8 +305,9 @@ void FieldList::DeleteMember(std::string_view name) {
   ThrowNotFound(name);
 }
 
-void FieldList::Freeze() {
+void FieldList::Freeze(AppendHook on_append) {
   frozen_ = true;
+  on_append_ = std::move(on_append);
   for (const auto& field : fields_) field->Freeze();
 }
 

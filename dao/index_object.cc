@@ -37,7 +37,11 @@ void IndexObject::BuildProperties() {
 void IndexObject::Attach(std::shared_ptr<TableState> table, int64_t uid) {
   table_ = std::move(table);
   spec_.uid = uid;
-  fields_.Freeze();
+  fields_.Freeze([this](const FieldObject& field) {
+    spec();  // 3420 once the index is gone
+    catalog_.AppendIndexField(*table_, spec_.uid,
+                              {field.Name(), (field.Attributes() & dbDescending) != 0});
+  });
 }
 
 const IndexSpec& IndexObject::spec() const {

@@ -4,6 +4,7 @@
 // follows renames and fails with 3420 once the member is gone.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,11 +87,14 @@ class FieldList : public FieldCollection, public Owner<Field> {
   void DeleteMember(std::string_view name) override;
   const std::vector<std::shared_ptr<FieldObject>>& fields() const { return fields_; }
   void Replace(std::vector<std::shared_ptr<FieldObject>> fields) { fields_ = std::move(fields); }
-  void Freeze();
+  // Once frozen, Append goes through this, when set; Delete stays refused.
+  using AppendHook = std::function<void(const FieldObject& field)>;
+  void Freeze(AppendHook on_append = nullptr);
 
  private:
   FieldObject::Role role_;
   bool frozen_ = false;
+  AppendHook on_append_;
   std::vector<std::shared_ptr<FieldObject>> fields_;
   OwnedCollection<Field, FieldCollection> members_;
 };
