@@ -74,6 +74,10 @@ class Database {
   void CommitTransaction();
   void RollbackTransaction();
 
+  // Brings the stored rows of the table up to its current definition, so
+  // that statements over them see the table as the model shows it.
+  void FlushTable(const std::string& table);
+
   void Close();
   bool IsOpen() const;
   const std::string& Path() const;

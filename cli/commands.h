@@ -1,0 +1,12 @@
+// The subcommands of dbupdate; each takes the arguments after its name and
+// returns the process's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dbupdate::cli {
+
+using Arguments = std::vector<std::string>;
+
+}  // namespace dbupdate::cli
