@@ -20,7 +20,18 @@ constexpr int64_t kRowsPerProgressStep = 200;
 
 std::string Partner(const std::string& name) { return name + std::string(kRebuildSuffix); }
 
-void ShowRowsDone(int64_t rows) { ShowProgress("|" + std::to_string(rows)); }
+// The bar: reset, its maximum from three records on (one or two would read
+// as the show and hide commands), shown above kRowsToShowBar, then a step
+// every kRowsPerProgressStep records.
+void ShowCopyProgress(int64_t rows) {
+  if (rows == 0) return;
+  ShowProgress("|0");
+  if (rows >= 3) ShowProgress("|-" + std::to_string(rows));
+  if (rows > kRowsToShowBar) ShowProgress("|-1");
+  for (int64_t done = kRowsPerProgressStep; done <= rows; done += kRowsPerProgressStep) {
+    ShowProgress("|" + std::to_string(done));
+  }
+}
 
 }  // namespace
 
@@ -91,15 +102,9 @@ void CActualizadorBase::CopyIntoPartners(dao::Database& target, const std::strin
     if (target_table->Fields().Item(Partner(name))->Attributes() & dao::dbAutoIncrField) continue;
     copies.push_back({name, Partner(name)});
   }
-  const int64_t rows = target.CountRows(table);
-  if (rows > 0) {
-    ShowProgress("|0");
-    if (rows >= 3) ShowProgress("|-" + std::to_string(rows));
-    if (rows > kRowsToShowBar) ShowProgress("|-1");
-  }
-  // One statement for every listed field; it reports the records as a copy
-  // record by record would, also when no partner takes values.
-  target.CopyColumns(table, copies, kRowsPerProgressStep, ShowRowsDone);
+  // One statement for every listed field; its record count drives the bar
+  // as a copy record by record would.
+  ShowCopyProgress(target.CopyColumns(table, copies, 0, nullptr).rows);
 }
 
 bool CActualizadorBase::SwapPartners(dao::Database& target, const std::string& table) {
