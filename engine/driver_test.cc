@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <string>
-#include <vector>
 
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
@@ -13,8 +12,10 @@
 namespace dbupdate::engine {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const char* const kShopSchema = R"sql(
   CREATE TABLE "Customers" ("Id" INT NOT NULL, "Name" VARCHAR(50),
@@ -25,16 +26,6 @@ const char* const kShopSchema = R"sql(
   CREATE INDEX "ByName" ON "Customers" ("Name");
 )sql";
 
-// The progress texts up to the relations-and-indexes stage.
-std::vector<std::string> UpToRelations(const std::vector<std::string>& texts) {
-  std::vector<std::string> head;
-  for (const std::string& text : texts) {
-    if (text.starts_with("Verifying relations...")) break;
-    head.push_back(text);
-  }
-  return head;
-}
-
 TEST(DriverTest, IdenticalSchemasRunEveryLoopOnce) {
   testing::EngineFixture fixture;
   fixture.MakeFiles(kShopSchema, kShopSchema);
@@ -42,11 +33,12 @@ TEST(DriverTest, IdenticalSchemasRunEveryLoopOnce) {
   EXPECT_THAT(fixture.NonZeroCounters(),
               ElementsAre("PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
                           "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"));
-  EXPECT_THAT(fixture.Progress(),
+  EXPECT_THAT(fixture.ProgressTextsToStage(),
               ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
                           "Verifying previous tables fields...",
                           "Verifying previous tables fields...", "Verifying table 1",
                           "Verifying table 2", "Verifying relations..."));
+  EXPECT_THAT(fixture.Progress(), Not(Contains("#")));
 }
 
 TEST(DriverTest, CountersOfAnEarlierRunStartAgainAtZero) {
@@ -71,7 +63,7 @@ TEST(DriverTest, TableOnlyInTargetIsDeletedAndASecondPassFindsNothing) {
                           "PassesOnPreviousTablesFields=1", "PassesOnTables=1",
                           "PassesOnRelationsAndIndexes=1"));
   // The second removal pass starts with a refresh: one tick per user table.
-  EXPECT_THAT(fixture.Progress(),
+  EXPECT_THAT(testing::EngineFixture::ToStage(fixture.Progress()),
               ElementsAre("Verifying previous relations...", "Verifying previous tables... ", "#",
                           "#", "Verifying previous relations...", "Verifying previous tables... ",
                           "Verifying previous tables fields...",
@@ -93,7 +85,7 @@ TEST(DriverTest, FieldNeededByAnIndexIsRebuiltOverTwoCycles) {
     INSERT INTO "Parts" VALUES (1, '12'), (2, '7');
   )sql");
   EXPECT_TRUE(fixture.Run());
-  EXPECT_THAT(UpToRelations(fixture.Progress()),
+  EXPECT_THAT(testing::EngineFixture::ToStage(fixture.Progress()),
               ElementsAre(
                   // cycle 1: the old field stays as Code_DBU_I for the index
                   "Verifying previous relations...", "Verifying previous tables... ",
@@ -104,7 +96,8 @@ TEST(DriverTest, FieldNeededByAnIndexIsRebuiltOverTwoCycles) {
                   "#", "Verifying previous relations...", "Verifying previous tables... ",
                   "Verifying previous tables fields... Pass 2", "#",
                   "Verifying previous relations...", "Verifying previous tables... ",
-                  "Verifying previous tables fields... Pass 3", "Verifying table 1 pass 2"));
+                  "Verifying previous tables fields... Pass 3", "Verifying table 1 pass 2",
+                  "Verifying relations..."));
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnTables), 2);
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesAndRelations), 3);
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesFields), 3);
@@ -113,7 +106,7 @@ TEST(DriverTest, FieldNeededByAnIndexIsRebuiltOverTwoCycles) {
   EXPECT_EQ(fixture.CounterOf(Counter::DeletedFields), 0);
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT "Id", "Code", typeof("Code") FROM "Parts" ORDER BY 1)"),
               ElementsAre("1|12|integer", "2|7|integer"));
-  EXPECT_THAT(fixture.TargetTableSql("Parts"), ::testing::Not(HasSubstr("_DBU")));
+  EXPECT_THAT(fixture.TargetTableSql("Parts"), Not(HasSubstr("_DBU")));
 }
 
 TEST(DriverTest, DeletionFailingOnEveryPassEndsTheRunNamingTheTable) {

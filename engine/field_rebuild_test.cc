@@ -34,7 +34,7 @@ TEST(FieldRebuildTest, ValuesArriveConvertedCutOrNullAsTheNewDefinitionsSay) {
   EXPECT_EQ(fixture.CounterOf(Counter::UpdatedFields), 3);
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnTables), 1);
   // Three fields, one copy of three records: the bar gets its maximum only.
-  EXPECT_THAT(fixture.ProgressTexts(),
+  EXPECT_THAT(fixture.ProgressTextsToStage(),
               ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
                           "Verifying previous tables fields...", "Verifying table 1",
                           "Changing fields data type of table 1...", "|0", "|-3",

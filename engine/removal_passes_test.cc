@@ -70,7 +70,7 @@ TEST(RemovalPassesTest, SystemTableTheReferenceLacksIsLeftAlone) {
   EXPECT_EQ(fixture.NonZeroCounters().size(), 4u);
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT "K" FROM "MSysLocal")"), ElementsAre("9"));
   // The field pass shows its text for every table, the system table included.
-  EXPECT_THAT(fixture.ProgressTexts(),
+  EXPECT_THAT(fixture.ProgressTextsToStage(),
               ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
                           "Verifying previous tables fields...",
                           "Verifying previous tables fields...", "Verifying table 1",

@@ -21,7 +21,7 @@ TEST(TablesPassTest, ReferenceWithOnlySystemTablesShowsNoTable) {
   fixture.MakeFiles(R"sql(CREATE TABLE "MSysRef" ("K" INT);)sql", "");
   EXPECT_TRUE(fixture.Run());
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnTables), 1);
-  EXPECT_THAT(fixture.ProgressTexts(),
+  EXPECT_THAT(fixture.ProgressTextsToStage(),
               ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
                           "Verifying relations..."));
 }
@@ -76,7 +76,7 @@ TEST(TablesPassTest, OnlyTheComparedPropertiesLeadToARebuild) {
                           "); INSERT INTO \"T\" VALUES (1, '5');");
     EXPECT_TRUE(fixture.Run());
     EXPECT_EQ(fixture.CounterOf(Counter::UpdatedFields), c.rebuilt ? 1 : 0);
-    EXPECT_EQ(fixture.ProgressTexts().size(), c.rebuilt ? 9u : 5u);
+    EXPECT_EQ(fixture.ProgressTextsToStage().size(), c.rebuilt ? 9u : 5u);
     EXPECT_THAT(fixture.QueryTarget(R"(SELECT "Id", "F" FROM "T")"), ElementsAre("1|5"));
   }
 }

@@ -1,5 +1,6 @@
 #include "tests/support/engine_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -85,6 +86,14 @@ std::vector<std::string> EngineFixture::ProgressTexts() const {
     if (text != "#") texts.push_back(std::move(text));
   }
   return texts;
+}
+
+std::vector<std::string> EngineFixture::ToStage(std::vector<std::string> progress) {
+  const auto stage = std::find_if(progress.begin(), progress.end(), [](const std::string& text) {
+    return text.starts_with("Verifying relations...");
+  });
+  if (stage != progress.end()) progress.erase(stage + 1, progress.end());
+  return progress;
 }
 
 std::vector<std::string> EngineFixture::NonZeroCounters() const {

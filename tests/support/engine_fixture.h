@@ -63,6 +63,11 @@ class EngineFixture {
   std::vector<std::string> Progress() const;
   // Progress() with every "#" left out.
   std::vector<std::string> ProgressTexts() const;
+  // ProgressTexts() up to the text that opens the relations-and-indexes
+  // stage, which ends the list; what that stage shows after it is left out.
+  std::vector<std::string> ProgressTextsToStage() const { return ToStage(ProgressTexts()); }
+  // The progress up to and including the text that opens that stage.
+  static std::vector<std::string> ToStage(std::vector<std::string> progress);
 
   // Counters the run left, by name, for every counter not 0.
   std::vector<std::string> NonZeroCounters() const;
