@@ -39,9 +39,9 @@ int64_t ReadSchema(dbupdate::dao::Database& database) {
     seen += table->Attributes() + static_cast<int64_t>(table->Name().size());
     for (const auto& field : table->Fields().Members()) {
       seen += field->Type() + field->Size() + field->Attributes() + field->OrdinalPosition() +
-              field->Required() + static_cast<int64_t>(field->Name().size() +
-                                                       field->ValidationRule().size() +
-                                                       field->ValidationText().size()) +
+              field->Required() +
+              static_cast<int64_t>(field->Name().size() + field->ValidationRule().size() +
+                                   field->ValidationText().size()) +
               field->DefaultValue().IsNull();
     }
     for (const auto& index : table->Indexes().Members()) {
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   std::printf("reading both schemas once: %.3f s\n", reading);
   std::printf("no-change run:             %.3f s (result %s)\n", run, result ? "True" : "False");
   std::printf("ratio run / reading:       %.2f\n", run / reading);
-  for (const std::string& counter : fixture.NonZeroCounters()) std::printf("  %s\n", counter.c_str());
+  for (const std::string& counter : fixture.NonZeroCounters())
+    std::printf("  %s\n", counter.c_str());
   return result ? 0 : 1;
 }

@@ -92,7 +92,8 @@ int main() {
     hand = std::min(hand, Seconds(start));
   }
 
-  const auto rows = fixture.QueryTarget(R"(SELECT count(*), sum(typeof("A") = 'integer') FROM "Big")");
+  const auto rows =
+      fixture.QueryTarget(R"(SELECT count(*), sum(typeof("A") = 'integer') FROM "Big")");
   std::printf("rows: %d; after the run: %s (count|integers in A)\n", kRows, rows.at(0).c_str());
   std::printf("row-copying statements per run: %d, rows copied: %lld\n", copies,
               static_cast<long long>(copies) * kRows);

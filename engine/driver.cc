@@ -15,9 +15,8 @@ constexpr int kIdleTurnsAllowed = 2;
 constexpr int kDeferredCyclesAllowed = 3;
 
 Error NotConverging(const std::string& what) {
-  return Error(kErrNotConverging,
-               "The structure could not be brought into line: " + what +
-                   "; the passes kept repeating without changing anything.");
+  return Error(kErrNotConverging, "The structure could not be brought into line: " + what +
+                                      "; the passes kept repeating without changing anything.");
 }
 
 }  // namespace
@@ -106,8 +105,7 @@ void CActualizadorBase::RemovalPasses(dao::Database& reference, dao::Database& t
   }
 }
 
-void CActualizadorBase::RelationsAndIndexesStage(dao::Database& reference,
-                                                 dao::Database& target) {
+void CActualizadorBase::RelationsAndIndexesStage(dao::Database& reference, dao::Database& target) {
   // Index 0 holds an empty name that is never compared.
   relaciones_no_creadas_.assign(1, std::string());
   repeat_ = true;

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <string>
@@ -33,11 +32,11 @@ TEST(DriverTest, IdenticalSchemasRunEveryLoopOnce) {
   EXPECT_THAT(fixture.NonZeroCounters(),
               ElementsAre("PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
                           "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"));
-  EXPECT_THAT(fixture.ProgressTextsToStage(),
-              ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
-                          "Verifying previous tables fields...",
-                          "Verifying previous tables fields...", "Verifying table 1",
-                          "Verifying table 2", "Verifying relations..."));
+  EXPECT_THAT(
+      fixture.ProgressTextsToStage(),
+      ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
+                  "Verifying previous tables fields...", "Verifying previous tables fields...",
+                  "Verifying table 1", "Verifying table 2", "Verifying relations..."));
   EXPECT_THAT(fixture.Progress(), Not(Contains("#")));
 }
 
@@ -63,12 +62,12 @@ TEST(DriverTest, TableOnlyInTargetIsDeletedAndASecondPassFindsNothing) {
                           "PassesOnPreviousTablesFields=1", "PassesOnTables=1",
                           "PassesOnRelationsAndIndexes=1"));
   // The second removal pass starts with a refresh: one tick per user table.
-  EXPECT_THAT(testing::EngineFixture::ToStage(fixture.Progress()),
-              ElementsAre("Verifying previous relations...", "Verifying previous tables... ", "#",
-                          "#", "Verifying previous relations...", "Verifying previous tables... ",
-                          "Verifying previous tables fields...",
-                          "Verifying previous tables fields...", "Verifying table 1",
-                          "Verifying table 2", "Verifying relations..."));
+  EXPECT_THAT(
+      testing::EngineFixture::ToStage(fixture.Progress()),
+      ElementsAre("Verifying previous relations...", "Verifying previous tables... ", "#", "#",
+                  "Verifying previous relations...", "Verifying previous tables... ",
+                  "Verifying previous tables fields...", "Verifying previous tables fields...",
+                  "Verifying table 1", "Verifying table 2", "Verifying relations..."));
   EXPECT_EQ(fixture.TargetTableSql("Old"), "");
 }
 
@@ -85,19 +84,19 @@ TEST(DriverTest, FieldNeededByAnIndexIsRebuiltOverTwoCycles) {
     INSERT INTO "Parts" VALUES (1, '12'), (2, '7');
   )sql");
   EXPECT_TRUE(fixture.Run());
-  EXPECT_THAT(testing::EngineFixture::ToStage(fixture.Progress()),
-              ElementsAre(
-                  // cycle 1: the old field stays as Code_DBU_I for the index
-                  "Verifying previous relations...", "Verifying previous tables... ",
-                  "Verifying previous tables fields...", "Verifying table 1",
-                  "Changing fields data type of table 1...", "|0", "Verifying table 1", "|-2",
-                  "Preparing...",
-                  // cycle 2: the index and the leftover field go
-                  "#", "Verifying previous relations...", "Verifying previous tables... ",
-                  "Verifying previous tables fields... Pass 2", "#",
-                  "Verifying previous relations...", "Verifying previous tables... ",
-                  "Verifying previous tables fields... Pass 3", "Verifying table 1 pass 2",
-                  "Verifying relations..."));
+  EXPECT_THAT(
+      testing::EngineFixture::ToStage(fixture.Progress()),
+      ElementsAre(
+          // cycle 1: the old field stays as Code_DBU_I for the index
+          "Verifying previous relations...", "Verifying previous tables... ",
+          "Verifying previous tables fields...", "Verifying table 1",
+          "Changing fields data type of table 1...", "|0", "Verifying table 1", "|-2",
+          "Preparing...",
+          // cycle 2: the index and the leftover field go
+          "#", "Verifying previous relations...", "Verifying previous tables... ",
+          "Verifying previous tables fields... Pass 2", "#", "Verifying previous relations...",
+          "Verifying previous tables... ", "Verifying previous tables fields... Pass 3",
+          "Verifying table 1 pass 2", "Verifying relations..."));
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnTables), 2);
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesAndRelations), 3);
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesFields), 3);

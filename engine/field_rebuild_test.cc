@@ -42,6 +42,18 @@ TEST(FieldRebuildTest, ValuesArriveConvertedCutOrNullAsTheNewDefinitionsSay) {
   EXPECT_THAT(fixture.TargetTableSql("Items"), Not(HasSubstr("_DBU")));
 }
 
+TEST(FieldRebuildTest, NamesWithBlanksQuotesAndReservedWordsAreRebuilt) {
+  testing::EngineFixture fixture;
+  fixture.MakeFiles(R"sql(CREATE TABLE "Order ""Lines""" ("select" INT, "from x" VARCHAR(2));)sql",
+                    R"sql(CREATE TABLE "Order ""Lines""" ("select" VARCHAR(9), "from x" VARCHAR(9));
+                          INSERT INTO "Order ""Lines""" VALUES ('42', 'abc');)sql");
+  EXPECT_TRUE(fixture.Run());
+  EXPECT_EQ(fixture.CounterOf(Counter::UpdatedFields), 2);
+  EXPECT_THAT(fixture.QueryTarget(R"(SELECT "select", typeof("select"), "from x"
+                                     FROM "Order ""Lines""")"),
+              ElementsAre("42|integer|ab"));
+}
+
 struct BarCase {
   int rows;
   std::vector<std::string> commands;

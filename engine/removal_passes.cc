@@ -169,8 +169,7 @@ void CActualizadorBase::DeleteObsoleteIndex(dao::Database& target, dao::TableDef
     } catch (const Error&) {
       // the index stays; the next pass tries again
     }
-    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " +
-                                      Quoted(table.Name()),
+    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
                                   *failure));
     repeat_ = true;
     return;
@@ -184,8 +183,8 @@ void CActualizadorBase::DeleteObsoleteIndex(dao::Database& target, dao::TableDef
 void CActualizadorBase::DeleteIndexOrRestart(dao::TableDef& table, const std::string& name) {
   const auto failure = DeleteAbsorbed(table.Indexes(), name);
   if (failure) {
-    NoteUnresolved(CouldNotDelete(
-        "the index " + Quoted(name) + " of table " + Quoted(table.Name()), *failure));
+    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
+                                  *failure));
     throw BackToRestartPoint{};
   }
   NoteChange();

@@ -70,11 +70,11 @@ TEST(RemovalPassesTest, SystemTableTheReferenceLacksIsLeftAlone) {
   EXPECT_EQ(fixture.NonZeroCounters().size(), 4u);
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT "K" FROM "MSysLocal")"), ElementsAre("9"));
   // The field pass shows its text for every table, the system table included.
-  EXPECT_THAT(fixture.ProgressTextsToStage(),
-              ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
-                          "Verifying previous tables fields...",
-                          "Verifying previous tables fields...", "Verifying table 1",
-                          "Verifying relations..."));
+  EXPECT_THAT(
+      fixture.ProgressTextsToStage(),
+      ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
+                  "Verifying previous tables fields...", "Verifying previous tables fields...",
+                  "Verifying table 1", "Verifying relations..."));
 }
 
 TEST(RemovalPassesTest, NamesDifferingOnlyInLetterCaseAreRenamedKeepingTheData) {
@@ -96,8 +96,9 @@ TEST(RemovalPassesTest, NamesDifferingOnlyInLetterCaseAreRenamedKeepingTheData) 
 
 TEST(RemovalPassesTest, IndexWithOtherPropertiesStopsTheWalkUntilTheNextPass) {
   testing::EngineFixture fixture;
-  fixture.MakeFiles(R"sql(CREATE TABLE "T" ("A" INT, "B" INT); CREATE INDEX "ByA" ON "T" ("A");)sql",
-                    R"sql(CREATE TABLE "T" ("A" INT, "B" INT);
+  fixture.MakeFiles(
+      R"sql(CREATE TABLE "T" ("A" INT, "B" INT); CREATE INDEX "ByA" ON "T" ("A");)sql",
+      R"sql(CREATE TABLE "T" ("A" INT, "B" INT);
                           CREATE UNIQUE INDEX "ByA" ON "T" ("A");
                           CREATE INDEX "Gone" ON "T" ("B");)sql");
   EXPECT_TRUE(fixture.Run());

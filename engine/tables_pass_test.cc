@@ -63,17 +63,16 @@ TEST(TablesPassTest, OnlyTheComparedPropertiesLeadToARebuild) {
        true},
       {"size", R"("F" VARCHAR(9))", R"("F" VARCHAR(8))", true},
       {"type", R"("F" INT)", R"("F" SMALLINT)", true},
-      {"validation text in other case",
-       R"("F" INT CONSTRAINT "Positive" CHECK ("F" > 0))",
+      {"validation text in other case", R"("F" INT CONSTRAINT "Positive" CHECK ("F" > 0))",
        R"("F" INT CONSTRAINT "positive" CHECK ("F" > 0))", true},
   };
   for (const DifferenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing::EngineFixture fixture;
-    fixture.MakeFiles(std::string(R"sql(CREATE TABLE "T" ("Id" INT, )sql") + c.reference_field +
-                          ");",
-                      std::string(R"sql(CREATE TABLE "T" ("Id" INT, )sql") + c.target_field +
-                          "); INSERT INTO \"T\" VALUES (1, '5');");
+    fixture.MakeFiles(
+        std::string(R"sql(CREATE TABLE "T" ("Id" INT, )sql") + c.reference_field + ");",
+        std::string(R"sql(CREATE TABLE "T" ("Id" INT, )sql") + c.target_field +
+            "); INSERT INTO \"T\" VALUES (1, '5');");
     EXPECT_TRUE(fixture.Run());
     EXPECT_EQ(fixture.CounterOf(Counter::UpdatedFields), c.rebuilt ? 1 : 0);
     EXPECT_EQ(fixture.ProgressTextsToStage().size(), c.rebuilt ? 9u : 5u);
@@ -87,8 +86,9 @@ TEST(TablesPassTest, RequiredIsSetInPlaceFromTheReference) {
                     R"sql(CREATE TABLE "T" ("Id" INT, "F" VARCHAR(9) NOT NULL);
                           INSERT INTO "T" VALUES (1, 'a');)sql");
   EXPECT_TRUE(fixture.Run());
-  EXPECT_THAT(fixture.QueryTarget(R"(SELECT "notnull" FROM pragma_table_info('T') WHERE name = 'F')"),
-              ElementsAre("0"));
+  EXPECT_THAT(
+      fixture.QueryTarget(R"(SELECT "notnull" FROM pragma_table_info('T') WHERE name = 'F')"),
+      ElementsAre("0"));
 }
 
 TEST(TablesPassTest, OldFormatRefusingANewTableEndsTheRunWithItsVersion) {

@@ -118,9 +118,10 @@ std::string EngineFixture::TargetTableSql(const std::string& table) const {
 }
 
 StatementFailure::StatementFailure(std::string fragment, int sqlite_code) {
-  dao::Connection::SetFaultHook([fragment = std::move(fragment), sqlite_code](std::string_view sql) {
-    return sql.find(fragment) == std::string_view::npos ? SQLITE_OK : sqlite_code;
-  });
+  dao::Connection::SetFaultHook(
+      [fragment = std::move(fragment), sqlite_code](std::string_view sql) {
+        return sql.find(fragment) == std::string_view::npos ? SQLITE_OK : sqlite_code;
+      });
 }
 
 StatementFailure::~StatementFailure() { dao::Connection::SetFaultHook(nullptr); }
