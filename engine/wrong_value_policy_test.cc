@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 #include "dbupdate/settings.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/scripted_host.h"
 
 namespace dbupdate::engine {
@@ -16,22 +16,9 @@ namespace {
 
 using testing::ScriptedHost;
 
-class PolicyControl : public ControlLink {
- public:
-  PolicyControl(ScriptedHost& host, int32_t policy) : host_(host), policy_(policy) {}
-  int32_t CounterValue(Counter counter) const override {
-    return counters_[static_cast<std::size_t>(counter)];
-  }
-  void SetCounterValue(Counter counter, int32_t value) override {
-    counters_[static_cast<std::size_t>(counter)] = value;
-  }
-  int32_t RegisterDeletionForWrongValues() const override { return policy_; }
-  Host& host() override { return host_; }
-
- private:
-  ScriptedHost& host_;
-  int32_t policy_;
-  std::array<int32_t, kCounterCount> counters_{};
+// A control with the given policy and the scripted host.
+struct PolicyControl : testing::TestControlLink {
+  PolicyControl(ScriptedHost& host, int32_t policy) : TestControlLink(host) { SetPolicy(policy); }
 };
 
 // One blocked object in one language, with the texts its boxes must show.
