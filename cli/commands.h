@@ -9,4 +9,7 @@ namespace dbupdate::cli {
 
 using Arguments = std::vector<std::string>;
 
+// dbupdate password [--clear] DATABASE
+int PasswordCommand(const Arguments& arguments);
+
 }  // namespace dbupdate::cli
