@@ -12,4 +12,7 @@ using Arguments = std::vector<std::string>;
 // dbupdate password [--clear] DATABASE
 int PasswordCommand(const Arguments& arguments);
 
+// dbupdate inspect [--json] DATABASE
+int InspectCommand(const Arguments& arguments);
+
 }  // namespace dbupdate::cli
