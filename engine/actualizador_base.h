@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,16 @@ class CActualizadorBase {
   // One pass over the reference indexes; sets repeat_ when it changed something.
   void IndexesPass(dao::Database& reference, dao::Database& target);
 
+  // Relations pass: appending one new relation, the records that break it,
+  // and a relation that has to wait for a later pass.
+  enum class RelationAppend { kAppended, kWaiting, kLeftOut };
+  RelationAppend AppendNewRelation(dao::Database& target,
+                                   const std::shared_ptr<dao::Relation>& relation,
+                                   int32_t field_count);
+  // False when the relation is left out; throws StopSynchronisation on abort.
+  bool DeleteRecordsBreakingRelation(dao::Database& target, dao::Relation& relation);
+  RelationAppend WaitForLaterPass(const std::string& name);
+
   ControlLink* control_ = nullptr;
   std::vector<std::string> relaciones_no_creadas_;
   std::vector<std::string> campos_a_cambiar_;
@@ -138,6 +149,8 @@ class CActualizadorBase {
   // and how many cycles each has asked for in the run.
   std::vector<std::string> deferred_this_cycle_;
   std::map<std::string, int> deferred_cycles_;
+  // Passes of the stage in which each new relation could not be appended yet.
+  std::map<std::string, int> relation_failures_;
 };
 
 }  // namespace dbupdate::engine
