@@ -49,6 +49,17 @@ class ProgressWindow {
   virtual void BringToFront() = 0;
   // Places the window beyond the left edge of the screen (hidden runs).
   virtual void MoveOffScreen() = 0;
+
+  // Advances the turning icon one frame. Frames cycle 1, 2, 3, 1, ... counted
+  // from this window's creation, so a new window starts again at frame 1.
+  void CambiarIcono() {
+    ++frame_counter_;
+    SetIconFrame(frame_counter_);
+    if (frame_counter_ == 3) frame_counter_ = 0;
+  }
+
+ private:
+  int frame_counter_ = 0;
 };
 
 // The keep-or-discard question at the end of an incomplete run.

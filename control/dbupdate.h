@@ -1,0 +1,129 @@
+// DBUpdate, the control: its settings as properties, the nineteen counters a
+// run fills, the summary and the persistence of its settings. UI-free: every
+// window and question goes through the Host it is given, which must outlive it.
+//
+// While a run is in progress (the updating flag, set by the run), writes of
+// DBRef, DBToUpdate, the two passwords and RegisterDeletionForWrongValues are
+// ignored without an error; the other properties stay writable. Every
+// accepted write calls the property-changed callback with the property's name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "dbupdate/counters.h"
+#include "dbupdate/host.h"
+#include "dbupdate/settings.h"
+#include "engine/control_link.h"
+
+namespace dbupdate {
+
+class PropertyBag;
+
+class DBUpdate : private engine::ControlLink {
+ public:
+  // Initialize: English messages for this control and, from now on, for the
+  // whole process (SetLanguageBase(1000)); everything else zero or empty.
+  explicit DBUpdate(Host& host);
+  DBUpdate(const DBUpdate&) = delete;
+  DBUpdate& operator=(const DBUpdate&) = delete;
+  ~DBUpdate() override = default;
+
+  using PropertyChangedCallback = std::function<void(std::string_view property)>;
+  void SetPropertyChangedCallback(PropertyChangedCallback callback);
+
+  const std::string& DBRef() const { return db_ref_; }
+  void SetDBRef(std::string value);
+  const std::string& DBToUpdate() const { return db_to_update_; }
+  void SetDBToUpdate(std::string value);
+  const std::string& DBRefPassword() const { return db_ref_password_; }
+  void SetDBRefPassword(std::string value);
+  const std::string& DBToUpdatePassword() const { return db_to_update_password_; }
+  void SetDBToUpdatePassword(std::string value);
+
+  bool AutoShowSummary() const { return auto_show_summary_; }
+  void SetAutoShowSummary(bool value);
+  bool RunHide() const { return run_hide_; }
+  void SetRunHide(bool value);
+  bool SaveBackup() const { return save_backup_; }
+  void SetSaveBackup(bool value);
+  bool ConvertOldVersions() const { return convert_old_versions_; }
+  void SetConvertOldVersions(bool value);
+
+  // dbuSpanish or dbuEnglish.
+  int32_t Language() const;
+  // Error 8734 (message 23) outside 0..1, nothing changed; otherwise sets this
+  // control's language and the process-wide message language.
+  void SetLanguage(int32_t value);
+
+  // A dbuRegisterDeletionSettings value.
+  int32_t RegisterDeletionForWrongValues() const override {
+    return register_deletion_for_wrong_values_;
+  }
+  // Ignored during a run; Error 8734 (message 23) outside 0..3, nothing changed.
+  void SetRegisterDeletionForWrongValues(int32_t value);
+
+  // The counter's value; only the component writes them.
+  int32_t CounterValue(Counter counter) const override {
+    return counters_[static_cast<std::size_t>(counter)];
+  }
+
+  // The last run's duration, to the end when it ended normally, else to now:
+  // hours and minutes, minutes and seconds, or seconds (whole days dropped).
+  // Before the first run it is "0" followed by message 63 ("0 seconds").
+  std::string ElapsedTime() const;
+
+  // One message box (style 0) with the counters and the elapsed time.
+  void ShowSummary();
+
+  // The introduction dialog has been dealt with for this control.
+  bool FirstMessageShown() const { return first_message_shown_; }
+
+  // Reads every persisted setting in order through the public puts; stops at
+  // the first value a put refuses (Error 8734), later keys unread.
+  void ReadProperties(PropertyBag& bag);
+  // Writes every persisted setting in order, each with its default.
+  void WriteProperties(PropertyBag& bag);
+
+ private:
+  friend class DBUpdateInternal;
+
+  void SetCounterValue(Counter counter, int32_t value) override {
+    counters_[static_cast<std::size_t>(counter)] = value;
+  }
+  Host& host() override { return host_; }
+  void NotifyChanged(std::string_view property);
+  // Stores value unless a run holds the lock; true when stored.
+  bool SetLocked(std::string& member, std::string value, std::string_view property);
+
+  Host& host_;
+  PropertyChangedCallback property_changed_;
+
+  // Automation dates: the moment the last Update passed its checks, and the
+  // moment the last run completed (0 from the start of a run until then).
+  double start_time_ = 0;
+  double end_time_ = 0;
+  // The property lock: true from the moment Update accepts a call until the
+  // run ends.
+  bool updating_ = false;
+  // The screen's pointer when Update started, put back at its end.
+  int32_t saved_mouse_pointer_ = 0;
+  std::string db_ref_;
+  std::string db_to_update_;
+  bool auto_show_summary_ = false;
+  // 0 (Spanish) or 1000 (English): this control's language.
+  int32_t language_base_ = 0;
+  int32_t register_deletion_for_wrong_values_ = dbuAutoDeletion;
+  std::string db_to_update_password_;
+  std::string db_ref_password_;
+  bool run_hide_ = false;
+  bool save_backup_ = false;
+  bool convert_old_versions_ = false;
+  bool first_message_shown_ = false;
+  std::array<int32_t, kCounterCount> counters_{};
+};
+
+}  // namespace dbupdate
