@@ -9,4 +9,7 @@ namespace dbupdate::cli {
 
 using Arguments = std::vector<std::string>;
 
+// dbupdate [OPTIONS] REFERENCE TARGET: brings TARGET into line with REFERENCE.
+int RunUpdate(const Arguments& arguments);
+
 }  // namespace dbupdate::cli

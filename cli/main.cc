@@ -1,12 +1,17 @@
-// The dbupdate command: entry point.
+// The dbupdate command: hands the arguments to the subcommand they name,
+// the update when they name none.
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <string>
+
+#include "cli/commands.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("dbupdate 1.0");
-    return 0;
+  const dbupdate::cli::Arguments arguments(argv + 1, argv + argc);
+  try {
+    return dbupdate::cli::RunUpdate(arguments);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dbupdate: %s\n", error.what());
+    return 1;
   }
-  std::fputs("usage: dbupdate [OPTIONS] REFERENCE TARGET\n", stderr);
-  return 2;
 }

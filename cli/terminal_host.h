@@ -50,6 +50,9 @@ class TerminalHost : public Host {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
+  // The language of the host's own texts (the answer letters of a question).
+  void SetLanguage(Language language) { language_ = language; }
+
   ProgressWindow& ProgressWindowInstance() override;
   bool HasProgressWindow() const override { return window_ != nullptr; }
   void ShowProgressWindow() override;
