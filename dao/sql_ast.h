@@ -12,7 +12,7 @@ namespace dbupdate::dao::sql {
 // A column of an index or key: a plain column name, or an expression.
 struct IndexedColumn {
   std::string name;        // unquoted column name; empty when expression is set
-  std::string expression;  // verbatim text when the entry is not a plain column
+  std::string expression;  // verbatim text (before COLLATE and ASC/DESC) when not a plain column
   std::string collate;     // collation name, empty when none
   bool descending = false;
 };
@@ -29,12 +29,15 @@ struct ForeignKey {
 
 struct CheckConstraint {
   std::string name;        // unquoted; empty when unnamed
-  std::string expression;  // the text between the parentheses, verbatim
+  std::string expression;  // between the parentheses, verbatim from its first token to its last
 };
 
 struct ColumnDef {
   std::string name;           // unquoted
-  std::string declared_type;  // verbatim, blanks between words kept single: "VARCHAR(50)"; "" when none
+  // The type's words unquoted and joined by single blanks, then any size in
+  // parentheses with no blanks and signs as written: "VARCHAR(50)",
+  // "DECIMAL(10,2)", "UNSIGNED BIG INT"; "" when none.
+  std::string declared_type;
   bool not_null = false;
   std::optional<std::string> default_text;  // verbatim text of the DEFAULT value or expression
   std::vector<CheckConstraint> checks;
@@ -45,7 +48,10 @@ struct ColumnDef {
   bool unique = false;
   std::string collate;
   std::optional<std::string> generated;  // expression of GENERATED ALWAYS AS
-  std::optional<ForeignKey> references;  // a column-level REFERENCES clause
+  bool generated_stored = false;         // STORED rather than VIRTUAL
+  // The column's first REFERENCES clause, its columns {name}; any further
+  // ones on the same column are listed among the table's constraints.
+  std::optional<ForeignKey> references;
 };
 
 struct TableConstraint {
@@ -53,6 +59,7 @@ struct TableConstraint {
   Kind kind = Kind::kPrimaryKey;
   std::string name;  // unquoted; empty when unnamed
   std::vector<IndexedColumn> columns;  // primary key and unique
+  bool autoincrement = false;          // PRIMARY KEY (id AUTOINCREMENT)
   CheckConstraint check;               // kCheck
   ForeignKey foreign_key;              // kForeignKey
 };
