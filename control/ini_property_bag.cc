@@ -22,12 +22,23 @@ std::string Quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -55,11 +66,21 @@ std::string ParseValue(std::string_view raw, const std::string& path, int line) 
     }
     if (++i == raw.size()) break;
     switch (raw[i]) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '"': case '\\': out += raw[i]; break;
-      default: BadFormat(path, line, "unknown escape");
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '"':
+      case '\\':
+        out += raw[i];
+        break;
+      default:
+        BadFormat(path, line, "unknown escape");
     }
   }
   BadFormat(path, line, "unterminated quoted text");

@@ -36,8 +36,8 @@ constexpr std::string_view kFirstMessageShownKey = "pFirstMessageShown";
 
 void DBUpdate::ReadProperties(PropertyBag& bag) {
   for (const PersistedKey& persisted : kPersistedKeys) {
-    const Variant value =
-        CoerceLike(bag.Read(persisted.key).value_or(persisted.default_value), persisted.default_value);
+    const Variant value = CoerceLike(bag.Read(persisted.key).value_or(persisted.default_value),
+                                     persisted.default_value);
     if (persisted.key == kFirstMessageShownKey) {
       first_message_shown_ = std::get<bool>(value);
     } else {

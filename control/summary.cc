@@ -56,7 +56,8 @@ std::string ElapsedTimeText(double start, double end) {
     return std::to_string(hours) + GetMessage(43) + ", " + std::to_string(minutes) + GetMessage(42);
   }
   if (minutes != 0) {
-    return std::to_string(minutes) + GetMessage(42) + ", " + std::to_string(seconds) + GetMessage(63);
+    return std::to_string(minutes) + GetMessage(42) + ", " + std::to_string(seconds) +
+           GetMessage(63);
   }
   return std::to_string(seconds) + GetMessage(63);
 }

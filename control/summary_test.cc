@@ -93,9 +93,10 @@ TEST(ShowSummaryTest, BeforeAnyRunShowsZeroCountersAndZeroSeconds) {
   control.SetLanguage(dbuSpanish);
   const std::string text = SummaryText(control);
   EXPECT_TRUE(text.starts_with("Relaciones eliminadas: 0\r\nTablas eliminadas: 0\r\n")) << text;
-  EXPECT_TRUE(text.ends_with("\r\ncantidad de pasadas por tablas: 0\r\n"
-                             "Cantidad de pasadas por relaciones e indices: 0\r\n"
-                             "Tiempo transcurrido: 0 segundos\r\n"))
+  EXPECT_TRUE(
+      text.ends_with("\r\ncantidad de pasadas por tablas: 0\r\n"
+                     "Cantidad de pasadas por relaciones e indices: 0\r\n"
+                     "Tiempo transcurrido: 0 segundos\r\n"))
       << text;
   control.SetLanguage(dbuEnglish);
 }

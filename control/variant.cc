@@ -11,8 +11,8 @@ namespace dbupdate {
 namespace {
 
 [[noreturn]] void TypeMismatch(std::string_view text, std::string_view kind) {
-  throw Error(kErrTypeMismatch, "Type mismatch: \"" + std::string(text) + "\" is not " +
-                                    std::string(kind));
+  throw Error(kErrTypeMismatch,
+              "Type mismatch: \"" + std::string(text) + "\" is not " + std::string(kind));
 }
 
 // The whole text as a number; Error 13 when any of it is not.

@@ -28,7 +28,8 @@ std::string GetMessage(int32_t n) {
       identifier > std::numeric_limits<int16_t>::max()) {
     throw Error(kErrOverflow, "Overflow: message identifier " + std::to_string(identifier));
   }
-  if (const auto* text = FindText(static_cast<int32_t>(identifier))) return std::string(text->spanish);
+  if (const auto* text = FindText(static_cast<int32_t>(identifier)))
+    return std::string(text->spanish);
   if (const auto* text = FindText(static_cast<int32_t>(identifier) - kEnglishBase)) {
     return std::string(text->english);
   }

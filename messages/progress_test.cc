@@ -51,10 +51,10 @@ TEST(ShowProgressTest, BarCommandsDriveTheBarWithoutAdvancingTheIcon) {
     const char* call;
   };
   const Case cases[] = {
-      {"|-1", "bar:show"},     {"|-2", "bar:hide"},     {"|-3", "bar:max 3"},
-      {"|-5000", "bar:max 5000"}, {"|0", "bar:value 0"},  {"|7", "bar:value 7"},
-      {"|2.5", "bar:value 2"}, {"|3.5", "bar:value 4"}, {"|", "bar:value 0"},
-      {"|abc", "bar:value 0"}, {"|-1.4", "bar:show"},   {"|-2.5", "bar:hide"},
+      {"|-1", "bar:show"},        {"|-2", "bar:hide"},     {"|-3", "bar:max 3"},
+      {"|-5000", "bar:max 5000"}, {"|0", "bar:value 0"},   {"|7", "bar:value 7"},
+      {"|2.5", "bar:value 2"},    {"|3.5", "bar:value 4"}, {"|", "bar:value 0"},
+      {"|abc", "bar:value 0"},    {"|-1.4", "bar:show"},   {"|-2.5", "bar:hide"},
       {"|12abc", "bar:value 12"},
   };
   OnFreshThread([&cases] {

@@ -127,8 +127,7 @@ void ScriptedHost::SetMousePointer(int32_t pointer) {
 
 void ScriptedHost::ProcessEvents() { Record("events"); }
 
-std::optional<std::string> ScriptedHost::ReadSetting(std::string_view app,
-                                                     std::string_view section,
+std::optional<std::string> ScriptedHost::ReadSetting(std::string_view app, std::string_view section,
                                                      std::string_view key) {
   const std::string name = SettingName(app, section, key);
   Record("setting:read:" + name);
