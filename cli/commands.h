@@ -12,4 +12,7 @@ using Arguments = std::vector<std::string>;
 // dbupdate [OPTIONS] REFERENCE TARGET: brings TARGET into line with REFERENCE.
 int RunUpdate(const Arguments& arguments);
 
+// dbupdate password [--clear] DATABASE
+int PasswordCommand(const Arguments& arguments);
+
 }  // namespace dbupdate::cli

@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
   const dbupdate::cli::Arguments arguments(argv + 1, argv + argc);
   try {
+    if (!arguments.empty() && arguments[0] == "password") {
+      return dbupdate::cli::PasswordCommand({arguments.begin() + 1, arguments.end()});
+    }
     return dbupdate::cli::RunUpdate(arguments);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dbupdate: %s\n", error.what());

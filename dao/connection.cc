@@ -204,6 +204,32 @@ void Connection::Exec(std::string_view sql) {
   }
 }
 
+void Connection::ExecOne(std::string_view sql) {
+  if (const auto& hook = Hook()) {
+    if (int rc = hook(sql); rc != SQLITE_OK) {
+      throw Error(ErrorNumberFor(rc), std::string("injected failure: ") + sqlite3_errstr(rc),
+                  kErrorSource);
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
+  Statement statement(db_, stmt);
+  sqlite3_stmt* rest = nullptr;
+  const char* end = sql.data() + sql.size();
+  if (tail && tail < end) {
+    rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &rest, nullptr);
+    sqlite3_finalize(rest);
+    if (rc != SQLITE_OK || rest) {
+      throw Error(3000, "A statement of the schema holds more than one statement.", kErrorSource);
+    }
+  }
+  if (!stmt) return;
+  while (statement.Step()) {
+  }
+}
+
 int64_t Connection::Changes() const { return sqlite3_changes64(db_); }
 int64_t Connection::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 

@@ -66,6 +66,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   void Exec(std::string_view sql);
+  // Runs sql only if it is exactly one statement: for statement texts taken
+  // from a file, which must not carry a second one.
+  void ExecOne(std::string_view sql);
   Statement Prepare(std::string_view sql);
   int64_t Changes() const;
   int64_t LastInsertRowid() const;

@@ -30,6 +30,16 @@ std::optional<std::string> SystemTable::Get(std::string_view kind, std::string_v
   return stmt.Text(0);
 }
 
+std::vector<SystemEntry> SystemTable::Entries(std::string_view kind) const {
+  std::vector<SystemEntry> entries;
+  if (!Exists()) return entries;
+  auto stmt = connection_.Prepare("SELECT object, name, value FROM " + QuotedName() +
+                                  " WHERE kind = ?1 ORDER BY object, name");
+  stmt.BindText(1, kind);
+  while (stmt.Step()) entries.push_back({stmt.Text(0), stmt.Text(1), stmt.Text(2)});
+  return entries;
+}
+
 void SystemTable::Set(std::string_view kind, std::string_view object, std::string_view name,
                       std::string_view value) {
   connection_.Exec("CREATE TABLE IF NOT EXISTS " + QuotedName() +

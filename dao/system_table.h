@@ -6,12 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dao/connection.h"
 
 namespace dbupdate::dao {
 
 inline constexpr const char* kSystemTable = "MSysDbUpdate";
+
+struct SystemEntry {
+  std::string object;
+  std::string name;
+  std::string value;
+};
 
 // Entries are keyed by kind ("lock", "relation", "field", ...), the object's
 // name ("" for the database) and the setting's name.
@@ -29,6 +36,8 @@ class SystemTable {
   void EraseObject(std::string_view kind, std::string_view object);
   void RenameObject(std::string_view kind, std::string_view from, std::string_view to);
   bool Exists() const;
+  // Every entry of a kind, in key order: one read for a whole schema.
+  std::vector<SystemEntry> Entries(std::string_view kind) const;
 
  private:
   Connection& connection_;

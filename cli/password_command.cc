@@ -1,0 +1,140 @@
+// `dbupdate password [--clear] DATABASE`: sets or clears a database's
+// password lock. The current password comes from DBUPDATE_PASSWORD, the new
+// one from DBUPDATE_NEW_PASSWORD, or each is asked at the terminal without
+// echo; neither is ever taken from the command line or printed.
+#include <fcntl.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "cli/commands.h"
+#include "dao/file_open.h"
+#include "dao/password_lock.h"
+
+namespace dbupdate::cli {
+
+namespace {
+
+constexpr const char* kUsage = "usage: dbupdate password [--clear] DATABASE\n";
+
+// Closes the terminal and puts its echo back on every way out.
+class Terminal {
+ public:
+  Terminal() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC)) {}
+  ~Terminal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  bool available() const { return fd_ >= 0; }
+
+  dao::Secret Ask(const char* prompt) const {
+    (void)!::write(fd_, prompt, ::strlen(prompt));
+    termios saved{};
+    const bool quiet = ::tcgetattr(fd_, &saved) == 0;
+    if (quiet) {
+      termios silent = saved;
+      silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      ::tcsetattr(fd_, TCSAFLUSH, &silent);
+    }
+    char line[1024];
+    std::size_t length = 0;
+    char c = 0;
+    while (length < sizeof line && ::read(fd_, &c, 1) == 1 && c != '\n') line[length++] = c;
+    if (quiet) ::tcsetattr(fd_, TCSAFLUSH, &saved);
+    (void)!::write(fd_, "\n", 1);
+    dao::Secret secret(std::string_view(line, length));
+    ::explicit_bzero(line, sizeof line);
+    return secret;
+  }
+
+ private:
+  int fd_;
+};
+
+std::optional<dao::Secret> FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return dao::Secret(value);
+}
+
+// Opens the database with the current password: the environment's, or
+// none and then, if the file is locked, the one asked for.
+std::unique_ptr<dao::Connection> OpenWithCurrent(const std::string& path, const Terminal& terminal,
+                                                 dao::Secret& current) {
+  auto given = FromEnvironment("DBUPDATE_PASSWORD");
+  if (given) current = std::move(*given);
+  try {
+    return dao::OpenDatabaseFile(path, true, false, current);
+  } catch (const Error& error) {
+    if (error.number() != dao::kInvalidPassword || given || !terminal.available()) throw;
+  }
+  current = terminal.Ask("Current password: ");
+  return dao::OpenDatabaseFile(path, true, false, current);
+}
+
+// The new password, or none after saying why on standard error.
+std::optional<dao::Secret> NewPassword(const Terminal& terminal) {
+  std::optional<dao::Secret> chosen = FromEnvironment("DBUPDATE_NEW_PASSWORD");
+  if (!chosen && !terminal.available()) {
+    std::fputs("dbupdate: no new password: set DBUPDATE_NEW_PASSWORD or run at a terminal\n",
+               stderr);
+    return std::nullopt;
+  }
+  if (!chosen) {
+    chosen = terminal.Ask("New password: ");
+    if (terminal.Ask("Repeat the new password: ").view() != chosen->view()) {
+      std::fputs("dbupdate: the two passwords differ; nothing changed\n", stderr);
+      return std::nullopt;
+    }
+  }
+  if (chosen->empty()) {
+    std::fputs("dbupdate: the new password is empty; use --clear to remove the lock\n", stderr);
+    return std::nullopt;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int PasswordCommand(const Arguments& arguments) {
+  bool clear = false;
+  std::string path;
+  for (const std::string& argument : arguments) {
+    if (argument == "--clear" && !clear) {
+      clear = true;
+    } else if (path.empty() && !argument.empty() && argument[0] != '-') {
+      path = argument;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (path.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const Terminal terminal;
+  try {
+    dao::Secret current;
+    auto connection = OpenWithCurrent(path, terminal, current);
+    dao::Secret replacement;
+    if (!clear) {
+      auto chosen = NewPassword(terminal);
+      if (!chosen) return 2;
+      replacement = std::move(*chosen);
+    }
+    dao::PasswordLock(*connection).Change(current, replacement);
+    std::fputs(clear ? "Password lock cleared.\n" : "Password lock set.\n", stdout);
+    return 0;
+  } catch (const Error& error) {
+    std::fprintf(stderr, "dbupdate: error %d: %s\n", error.number(), error.description().c_str());
+    return 1;
+  }
+}
+
+}  // namespace dbupdate::cli

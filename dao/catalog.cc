@@ -1,0 +1,929 @@
+#include "dao/catalog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+
+#include "dao/objects.h"
+#include "dao/schema_reader.h"
+#include "dao/schema_sql.h"
+#include "dao/system_table.h"
+#include "dao/type_map.h"
+#include "dbupdate/error.h"
+
+namespace dbupdate::dao {
+
+namespace {
+
+[[noreturn]] void Fail(int32_t number, const std::string& description) {
+  throw Error(number, description, kErrorSource);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+FieldSpec* FindField(TableSpec& table, std::string_view name) {
+  for (auto& field : table.fields) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+FieldSpec* FindFieldLike(TableSpec& table, std::string_view name) {
+  for (auto& field : table.fields) {
+    if (SameName(field.name, name)) return &field;
+  }
+  return nullptr;
+}
+
+IndexSpec* FindIndex(TableSpec& table, std::string_view name) {
+  for (auto& index : table.indexes) {
+    if (index.name == name) return &index;
+  }
+  return nullptr;
+}
+
+bool IndexUses(const IndexSpec& index, std::string_view field) {
+  for (const auto& f : index.fields) {
+    if (f.name == field) return true;
+  }
+  return false;
+}
+
+std::set<std::string> NameSet(const std::vector<IndexFieldSpec>& fields) {
+  std::set<std::string> names;
+  for (const auto& field : fields) names.insert(field.name);
+  return names;
+}
+
+std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test,
+                     const char* joiner) {
+  std::string sql;
+  for (const auto& field : fields) {
+    if (!sql.empty()) sql += joiner;
+    sql += QuoteIdentifier(field.name) + test;
+  }
+  return sql;
+}
+
+std::string ColumnNames(const std::vector<IndexFieldSpec>& fields) {
+  std::string sql;
+  for (const auto& field : fields) {
+    if (!sql.empty()) sql += ", ";
+    sql += QuoteIdentifier(field.name);
+  }
+  return sql;
+}
+
+}  // namespace
+
+// One change to the file, all or nothing: a savepoint around it, and
+// foreign keys not enforced while it runs (a dropped table must not
+// cascade). Outside the run's transaction the setting comes back after.
+class Catalog::Change {
+ public:
+  explicit Change(Catalog& catalog) : catalog_(catalog) {
+    if (!catalog_.in_transaction_ && catalog_.savepoint_depth_ == 0) {
+      catalog_.connection_.Exec("PRAGMA foreign_keys = OFF");
+      restore_keys_ = true;
+    }
+    catalog_.connection_.Exec("SAVEPOINT dbu_change");
+    ++catalog_.savepoint_depth_;
+  }
+  Change(const Change&) = delete;
+  Change& operator=(const Change&) = delete;
+  ~Change() {
+    try {
+      if (!done_) catalog_.connection_.Exec("ROLLBACK TO dbu_change");
+      catalog_.connection_.Exec("RELEASE dbu_change");
+      if (restore_keys_) catalog_.connection_.Exec("PRAGMA foreign_keys = ON");
+    } catch (const Error&) {
+      // The statement that failed has already been reported to the caller.
+    }
+    --catalog_.savepoint_depth_;
+  }
+  void Done() { done_ = true; }
+
+ private:
+  Catalog& catalog_;
+  bool restore_keys_ = false;
+  bool done_ = false;
+};
+
+Catalog::Catalog(Connection& connection) : connection_(connection) {
+  counts_ = RegisterConvertFunction(connection_);
+  Load();
+}
+
+void Catalog::Load() {
+  SchemaModel model = ReadSchema(connection_, next_uid_);
+  tables_.clear();
+  relations_.clear();
+  for (auto& table : model.tables) {
+    auto state = std::make_shared<TableState>();
+    state->spec = std::move(table);
+    tables_.push_back(std::move(state));
+  }
+  for (auto& relation : model.relations) {
+    auto state = std::make_shared<RelationState>();
+    state->spec = std::move(relation);
+    relations_.push_back(std::move(state));
+  }
+}
+
+void Catalog::Reload() {
+  for (const auto& table : tables_) {
+    if (table->pending) return;
+  }
+  for (const auto& table : tables_) table->dropped = true;
+  for (const auto& relation : relations_) relation->dropped = true;
+  Load();
+}
+
+std::shared_ptr<TableState> Catalog::FindTable(const std::string& name) const {
+  for (const auto& table : tables_) {
+    if (table->spec.name == name) return table;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<RelationState> Catalog::FindRelation(const std::string& name) const {
+  for (const auto& relation : relations_) {
+    if (relation->spec.name == name) return relation;
+  }
+  return nullptr;
+}
+
+int Catalog::schema_format() {
+  std::ifstream file(connection_.path(), std::ios::binary);
+  unsigned char header[48] = {};
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return 4;
+  const int format = (header[44] << 24) | (header[45] << 16) | (header[46] << 8) | header[47];
+  return format == 0 ? 4 : format;
+}
+
+bool Catalog::Any(const std::string& sql) { return connection_.Prepare(sql).Step(); }
+
+bool Catalog::TryNative(const std::string& sql) {
+  connection_.Exec("SAVEPOINT dbu_native");
+  try {
+    connection_.Exec(sql);
+  } catch (const Error&) {
+    connection_.Exec("ROLLBACK TO dbu_native");
+    connection_.Exec("RELEASE dbu_native");
+    return false;
+  }
+  connection_.Exec("RELEASE dbu_native");
+  return true;
+}
+
+void Catalog::ExecSingle(const std::string& sql) { connection_.ExecOne(sql); }
+
+// ---- transactions ----
+
+void Catalog::BeginTransaction() {
+  if (in_transaction_) Fail(3003, "Could not start transaction; too many transactions already nested.");
+  connection_.Exec("PRAGMA foreign_keys = OFF");
+  connection_.Exec("BEGIN IMMEDIATE");
+  in_transaction_ = true;
+}
+
+void Catalog::CommitTransaction() {
+  if (!in_transaction_) Fail(3034, "You tried to commit or roll back a transaction without first beginning a transaction.");
+  FlushAll();
+  connection_.Exec("COMMIT");
+  in_transaction_ = false;
+  connection_.Exec("PRAGMA foreign_keys = ON");
+}
+
+void Catalog::RollbackTransaction() {
+  if (!in_transaction_) Fail(3034, "You tried to commit or roll back a transaction without first beginning a transaction.");
+  connection_.Exec("ROLLBACK");
+  in_transaction_ = false;
+  connection_.Exec("PRAGMA foreign_keys = ON");
+  for (const auto& table : tables_) table->pending = false;
+  Reload();
+}
+
+// ---- the pending form of a table ----
+
+void Catalog::MarkPending(TableState& table) {
+  if (table.pending) return;
+  table.fills.clear();
+  for (const auto& field : table.spec.fields) {
+    table.fills[field.uid] = QuoteIdentifier(field.name);
+  }
+  table.pending = true;
+}
+
+std::string Catalog::FillSql(const TableState& table, const FieldSpec& field) const {
+  auto it = table.fills.find(field.uid);
+  if (it != table.fills.end()) return it->second;
+  return field.default_text ? "(" + *field.default_text + ")" : "NULL";
+}
+
+std::string Catalog::RowSource(const TableState& table) const {
+  if (!table.pending) return QuoteIdentifier(table.spec.name);
+  std::string sql = "(SELECT ";
+  bool first = true;
+  for (const auto& field : table.spec.fields) {
+    if (!first) sql += ", ";
+    first = false;
+    sql += FillSql(table, field) + " AS " + QuoteIdentifier(field.name);
+  }
+  if (first) sql += "NULL";
+  return sql + " FROM " + QuoteIdentifier(table.spec.name) + ")";
+}
+
+std::vector<const RelationSpec*> Catalog::KeysOf(const std::string& table) const {
+  std::vector<const RelationSpec*> keys;
+  for (const auto& relation : relations_) {
+    if (relation->spec.foreign_table == table) keys.push_back(&relation->spec);
+  }
+  return keys;
+}
+
+std::string Catalog::FreePhysicalName(const std::string& name, const std::string& table) const {
+  auto taken = [&](const std::string& candidate) {
+    auto stmt = connection_.Prepare("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    stmt.BindText(1, candidate);
+    if (stmt.Step()) return true;
+    for (const auto& t : tables_) {
+      if (SameName(t->spec.name, candidate)) return true;
+      for (const auto& index : t->spec.indexes) {
+        if (SameName(index.physical_name.empty() ? index.name : index.physical_name, candidate) &&
+            !index.primary && !index.virtual_only) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  if (!taken(name) && name.rfind("sqlite_", 0) != 0) return "";
+  std::string base = name + " (" + table + ")";
+  std::string candidate = base;
+  for (int n = 2; taken(candidate); ++n) candidate = base + " " + std::to_string(n);
+  return candidate;
+}
+
+void Catalog::SaveExtras(const TableState& table) {
+  SystemTable system(connection_);
+  const std::string& name = table.spec.name;
+  system.EraseObject(kFieldKind, name);
+  system.EraseObject(kIndexKind, name);
+  bool wrote = false;
+  for (const auto& field : table.spec.fields) {
+    if ((field.attributes & dbAutoIncrField) && !IsRowidAlias(table.spec, field)) {
+      system.Set(kFieldKind, name, std::string(kAutoIncrementSetting) + ":" + field.name, "1");
+      wrote = true;
+    }
+    if (field.validation_rule.empty() && !field.validation_text.empty()) {
+      system.Set(kFieldKind, name, std::string(kValidationTextSetting) + ":" + field.name,
+                 field.validation_text);
+      wrote = true;
+    }
+  }
+  for (const auto& index : table.spec.indexes) {
+    if (index.required && !index.primary) {
+      system.Set(kIndexKind, name, std::string(kRequiredSetting) + ":" + index.name, "1");
+      wrote = true;
+    }
+    if (!index.physical_name.empty()) {
+      system.Set(kIndexKind, name, std::string(kNameSetting) + ":" + index.physical_name,
+                 index.name);
+      wrote = true;
+    }
+  }
+  if (wrote) ShowSystemTable();
+}
+
+// Our system table, made on first use, is a table of the file like any other.
+void Catalog::ShowSystemTable() {
+  if (FindTable(kSystemTable)) return;
+  int64_t uid = next_uid_;
+  SchemaModel model = ReadSchema(connection_, uid);
+  for (auto& table : model.tables) {
+    if (table.name != kSystemTable) continue;
+    for (auto& field : table.fields) field.uid = next_uid_++;
+    for (auto& index : table.indexes) index.uid = next_uid_++;
+    auto state = std::make_shared<TableState>();
+    state->spec = std::move(table);
+    tables_.push_back(std::move(state));
+  }
+}
+
+// Names in the model follow a rename SQLite made in the file; the uids stay.
+void Catalog::RefreshFromFile(TableState& table) {
+  int64_t uid = next_uid_;
+  SchemaModel model = ReadSchema(connection_, uid);
+  for (auto& fresh : model.tables) {
+    if (fresh.name != table.spec.name) continue;
+    for (auto& field : fresh.fields) {
+      const FieldSpec* old = FindField(table.spec, field.name);
+      field.uid = old ? old->uid : next_uid_++;
+    }
+    for (auto& index : fresh.indexes) {
+      const IndexSpec* old = FindIndex(table.spec, index.name);
+      index.uid = old ? old->uid : next_uid_++;
+    }
+    table.spec = std::move(fresh);
+  }
+}
+
+void Catalog::CheckForeignKeys(const std::vector<std::string>& tables) {
+  for (const auto& name : tables) {
+    if (Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")")) {
+      Fail(3201, "You can't add or change a record because a related record is required in a table related to '" + name + "'.");
+    }
+  }
+}
+
+void Catalog::Rebuild(TableState& table) {
+  const TableSpec& spec = table.spec;
+  const std::string& name = spec.name;
+  std::string temporary = "dbu_rebuild";
+  for (int n = 2; Any("SELECT 1 FROM sqlite_schema WHERE name = " + QuoteLiteral(temporary) +
+                      " COLLATE NOCASE");
+       ++n) {
+    temporary = "dbu_rebuild" + std::to_string(n);
+  }
+  std::vector<std::string> triggers;
+  {
+    auto stmt = connection_.Prepare(
+        "SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+        " ORDER BY rowid");
+    stmt.BindText(1, name);
+    while (stmt.Step()) triggers.push_back(stmt.Text(0));
+  }
+  std::optional<int64_t> sequence;
+  if (Any("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'")) {
+    auto stmt = connection_.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
+    stmt.BindText(1, name);
+    if (stmt.Step()) sequence = stmt.Int(0);
+  }
+  ExecSingle(CreateTableSql(spec, temporary, KeysOf(name)));
+
+  std::string columns;
+  std::string values;
+  const FieldSpec* alias = nullptr;
+  for (const auto& field : spec.fields) {
+    if (IsRowidAlias(spec, field)) alias = &field;
+    if (!table.fills.count(field.uid)) continue;
+    if (!columns.empty()) {
+      columns += ", ";
+      values += ", ";
+    }
+    columns += QuoteIdentifier(field.name);
+    values += table.fills.at(field.uid);
+  }
+  std::string order = spec.without_rowid ? "" : "rowid";
+  if (!spec.without_rowid && !alias) {
+    columns = columns.empty() ? "rowid" : "rowid, " + columns;
+    values = values.empty() ? "rowid" : "rowid, " + values;
+  }
+  if (const IndexSpec* key = PrimaryIndex(spec); key && !alias) {
+    order.clear();
+    for (const auto& field : key->fields) {
+      const FieldSpec* f = FindField(table.spec, field.name);
+      if (!order.empty()) order += ", ";
+      order += (f ? FillSql(table, *f) : "NULL") + (field.descending ? " DESC" : "");
+    }
+  }
+  if (!columns.empty()) {
+    connection_.Exec("INSERT INTO " + QuoteIdentifier(temporary) + " (" + columns + ") SELECT " +
+                     values + " FROM " + QuoteIdentifier(name) +
+                     (order.empty() ? "" : " ORDER BY " + order));
+    rows_copied_ += connection_.Changes();
+  }
+  connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  // The legacy rename leaves the other tables' references to the name alone.
+  connection_.Exec("PRAGMA legacy_alter_table = ON");
+  try {
+    connection_.Exec("ALTER TABLE " + QuoteIdentifier(temporary) + " RENAME TO " +
+                     QuoteIdentifier(name));
+  } catch (const Error&) {
+    connection_.Exec("PRAGMA legacy_alter_table = OFF");
+    throw;
+  }
+  connection_.Exec("PRAGMA legacy_alter_table = OFF");
+  for (const auto& index : spec.indexes) {
+    if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
+  }
+  for (const auto& index : spec.opaque_indexes) ExecSingle(index);
+  for (const auto& trigger : triggers) ExecSingle(trigger);
+  if (sequence) {
+    auto stmt = connection_.Prepare(
+        "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
+    stmt.BindText(1, name);
+    stmt.BindInt(2, *sequence);
+    stmt.Step();
+    if (connection_.Changes() == 0) {
+      auto insert = connection_.Prepare("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)");
+      insert.BindText(1, name);
+      insert.BindInt(2, *sequence);
+      insert.Step();
+    }
+  }
+  std::vector<std::string> touched{name};
+  for (const auto& relation : relations_) {
+    if (relation->spec.table == name) touched.push_back(relation->spec.foreign_table);
+  }
+  CheckForeignKeys(touched);
+  SaveExtras(table);
+}
+
+void Catalog::Flush(TableState& table) {
+  if (!table.pending || table.dropped) return;
+  Change change(*this);
+  Rebuild(table);
+  change.Done();
+  table.pending = false;
+  table.fills.clear();
+}
+
+void Catalog::FlushAll() {
+  for (const auto& table : tables_) Flush(*table);
+}
+
+// ---- tables ----
+
+void Catalog::AppendTable(TableSpec spec) {
+  if (spec.name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& table : tables_) {
+    if (SameName(table->spec.name, spec.name)) {
+      Fail(3010, "Table '" + spec.name + "' already exists.");
+    }
+  }
+  if (schema_format() < 4) {
+    Fail(3310, "This property isn't supported for external data sources or for databases created with a previous version of the database engine.");
+  }
+  if (spec.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  for (size_t i = 0; i < spec.fields.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameName(spec.fields[i].name, spec.fields[j].name)) {
+        Fail(3191, "Can't define field '" + spec.fields[i].name + "' more than once.");
+      }
+    }
+  }
+  int primaries = 0;
+  for (auto& index : spec.indexes) {
+    if (!index.primary) continue;
+    if (++primaries > 1) Fail(3283, "Primary key already exists.");
+    for (const auto& key_field : index.fields) {
+      if (FieldSpec* field = FindField(spec, key_field.name)) field->required = true;
+    }
+  }
+  for (auto& field : spec.fields) {
+    field.ordinal.reset();
+    if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
+    if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
+    DeclaredType(field.type, field.size, false);
+  }
+  auto state = std::make_shared<TableState>();
+  state->spec = std::move(spec);
+  Change change(*this);
+  for (auto& index : state->spec.indexes) {
+    if (!index.primary) index.physical_name = FreePhysicalName(index.name, state->spec.name);
+  }
+  ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
+  for (const auto& index : state->spec.indexes) {
+    if (!index.primary) ExecSingle(CreateIndexSql(state->spec.name, index));
+  }
+  tables_.push_back(state);
+  try {
+    SaveExtras(*state);
+  } catch (const Error&) {
+    tables_.pop_back();
+    throw;
+  }
+  change.Done();
+}
+
+void Catalog::DeleteTable(const std::string& name) {
+  auto table = FindTable(name);
+  if (!table) Fail(3265, "Item not found in this collection: table '" + name + "'.");
+  for (const auto& relation : relations_) {
+    if (relation->spec.table == name || relation->spec.foreign_table == name) {
+      Fail(3281, "Can't delete table '" + name + "': it is used in relationship '" + relation->spec.name + "'.");
+    }
+  }
+  Change change(*this);
+  connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  SystemTable system(connection_);
+  system.EraseObject(kFieldKind, name);
+  system.EraseObject(kIndexKind, name);
+  change.Done();
+  table->dropped = true;
+  tables_.erase(std::find(tables_.begin(), tables_.end(), table));
+}
+
+void Catalog::RenameTable(TableState& table, const std::string& name) {
+  if (name == table.spec.name) return;
+  if (name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& other : tables_) {
+    if (other.get() != &table && SameName(other->spec.name, name)) {
+      Fail(3010, "Table '" + name + "' already exists.");
+    }
+  }
+  const std::string old = table.spec.name;
+  Change change(*this);
+  connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " + QuoteIdentifier(name));
+  SystemTable system(connection_);
+  system.RenameObject(kFieldKind, old, name);
+  system.RenameObject(kIndexKind, old, name);
+  change.Done();
+  table.spec.name = name;
+  for (const auto& relation : relations_) {
+    if (relation->spec.table == old) relation->spec.table = name;
+    if (relation->spec.foreign_table == old) relation->spec.foreign_table = name;
+  }
+}
+
+// ---- fields ----
+
+int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
+  if (field.name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (FindFieldLike(table.spec, field.name)) {
+    Fail(3191, "Can't define field '" + field.name + "' more than once.");
+  }
+  DeclaredType(field.type, field.size, false);
+  if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
+  if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
+  field.uid = next_uid_++;
+  const size_t count = table.spec.fields.size();
+  const size_t position =
+      field.ordinal && *field.ordinal >= 0 && static_cast<size_t>(*field.ordinal) < count
+          ? static_cast<size_t>(*field.ordinal)
+          : count;
+  field.ordinal.reset();
+  const bool numbered = (field.attributes & dbAutoIncrField) != 0;
+  Change change(*this);
+  bool native = false;
+  if (!table.pending && position == count && !numbered) {
+    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
+                       ColumnSql(field, false, false, ""));
+  }
+  const bool was_pending = table.pending;
+  if (!native) MarkPending(table);
+  table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position), field);
+  if (numbered) {
+    table.fills[field.uid] = table.spec.without_rowid ? "row_number() OVER ()"
+                                                      : "row_number() OVER (ORDER BY rowid)";
+  }
+  try {
+    SaveExtras(table);
+  } catch (const Error&) {
+    table.spec.fields.erase(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position));
+    table.fills.erase(field.uid);
+    if (!was_pending) table.pending = false;
+    throw;
+  }
+  change.Done();
+  return field.uid;
+}
+
+void Catalog::DeleteField(TableState& table, const std::string& name) {
+  FieldSpec* field = FindField(table.spec, name);
+  if (!field) Fail(3265, "Item not found in this collection: field '" + name + "'.");
+  for (const auto& index : table.spec.indexes) {
+    if (IndexUses(index, name)) {
+      Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" + name + "' is in index '" + index.name + "'.");
+    }
+  }
+  for (const auto& relation : relations_) {
+    for (const auto& pair : relation->spec.fields) {
+      if ((relation->spec.table == table.spec.name && pair.name == name) ||
+          (relation->spec.foreign_table == table.spec.name && pair.foreign_name == name)) {
+        Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" + name + "' is in relationship '" + relation->spec.name + "'.");
+      }
+    }
+  }
+  const int64_t uid = field->uid;
+  Change change(*this);
+  bool native = false;
+  if (!table.pending) {
+    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " DROP COLUMN " +
+                       QuoteIdentifier(name));
+  }
+  if (!native) MarkPending(table);
+  auto it = std::find_if(table.spec.fields.begin(), table.spec.fields.end(),
+                         [&](const FieldSpec& f) { return f.uid == uid; });
+  table.spec.fields.erase(it);
+  table.fills.erase(uid);
+  SaveExtras(table);
+  change.Done();
+}
+
+void Catalog::RenameField(TableState& table, int64_t uid, const std::string& name) {
+  FieldSpec* field = nullptr;
+  for (auto& f : table.spec.fields) {
+    if (f.uid == uid) field = &f;
+  }
+  if (!field || field->name == name) return;
+  if (name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (FieldSpec* other = FindFieldLike(table.spec, name); other && other->uid != uid) {
+    Fail(3191, "Can't define field '" + name + "' more than once.");
+  }
+  const std::string old = field->name;
+  Change change(*this);
+  bool native = false;
+  if (!table.pending) {
+    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " RENAME COLUMN " +
+                       QuoteIdentifier(old) + " TO " + QuoteIdentifier(name));
+  }
+  if (!native) MarkPending(table);
+  field->name = name;
+  for (auto& index : table.spec.indexes) {
+    for (auto& f : index.fields) {
+      if (f.name == old) f.name = name;
+    }
+  }
+  for (const auto& relation : relations_) {
+    for (auto& pair : relation->spec.fields) {
+      if (relation->spec.table == table.spec.name && pair.name == old) pair.name = name;
+      if (relation->spec.foreign_table == table.spec.name && pair.foreign_name == old) {
+        pair.foreign_name = name;
+      }
+    }
+  }
+  if (native) RefreshFromFile(table);
+  SaveExtras(table);
+  change.Done();
+}
+
+void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
+  FieldSpec* field = nullptr;
+  for (auto& f : table.spec.fields) {
+    if (f.uid == changed.uid) field = &f;
+  }
+  if (!field) Fail(3265, "Item not found in this collection: field '" + changed.name + "'.");
+  if (changed.default_text) ValidateExpression(*changed.default_text, true, field->name);
+  if (!changed.validation_rule.empty()) {
+    ValidateExpression(changed.validation_rule, false, field->name);
+  }
+  const IndexSpec* key = PrimaryIndex(table.spec);
+  if (!changed.required && field->required && key && IndexUses(*key, field->name)) {
+    Fail(3057, "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
+  }
+  if (changed.required && !field->required &&
+      Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field->name) +
+          " IS NULL LIMIT 1")) {
+    Fail(3057, "Required can't be set on field '" + field->name + "': existing records hold no value in it.");
+  }
+  if (changed.required == field->required && changed.default_text == field->default_text &&
+      changed.validation_rule == field->validation_rule &&
+      changed.validation_text == field->validation_text &&
+      changed.allow_zero_length == field->allow_zero_length) {
+    return;
+  }
+  Change change(*this);
+  const bool constraint_change = changed.required != field->required ||
+                                 changed.default_text != field->default_text ||
+                                 changed.validation_rule != field->validation_rule ||
+                                 changed.allow_zero_length != field->allow_zero_length ||
+                                 !field->validation_rule.empty();
+  if (constraint_change) MarkPending(table);
+  field->required = changed.required;
+  field->default_text = changed.default_text;
+  field->validation_rule = changed.validation_rule;
+  field->validation_text = changed.validation_text;
+  field->allow_zero_length = changed.allow_zero_length;
+  SaveExtras(table);
+  change.Done();
+}
+
+void Catalog::MoveField(TableState& table, int64_t uid, int16_t position) {
+  auto& fields = table.spec.fields;
+  auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.uid == uid; });
+  if (it == fields.end()) return;
+  const auto from = static_cast<size_t>(it - fields.begin());
+  const size_t to = std::min(static_cast<size_t>(std::max<int16_t>(position, 0)), fields.size() - 1);
+  if (from == to) return;
+  MarkPending(table);
+  FieldSpec moved = std::move(*it);
+  fields.erase(it);
+  fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+}
+
+void Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies, int64_t& rows,
+                          int64_t& unconvertible, int64_t& truncated) {
+  MarkPending(table);
+  std::vector<std::pair<int64_t, std::string>> fills;
+  std::string probe;
+  for (const auto& copy : copies) {
+    const FieldSpec* source = nullptr;
+    const FieldSpec* target = nullptr;
+    for (const auto& field : table.spec.fields) {
+      if (field.uid == copy.source_uid) source = &field;
+      if (field.uid == copy.target_uid) target = &field;
+    }
+    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
+    if (target->attributes & dbAutoIncrField) continue;
+    const std::string fill = std::string(kConvertFunction) + "(" + FillSql(table, *source) + ", " +
+                             std::to_string(target->type) + ", " + std::to_string(target->size) +
+                             ", " + (target->allow_zero_length ? "1" : "0") + ")";
+    fills.emplace_back(target->uid, fill);
+    probe += " + (" + fill + " IS NULL)";
+  }
+  counts_->unconvertible = 0;
+  counts_->truncated = 0;
+  auto stmt = connection_.Prepare("SELECT count(*), sum(0" + probe + ") FROM " +
+                                  QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  rows = stmt.Int(0);
+  unconvertible = counts_->unconvertible;
+  truncated = counts_->truncated;
+  for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
+}
+
+// ---- indexes ----
+
+int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
+  if (index.name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& other : table.spec.indexes) {
+    if (SameName(other.name, index.name)) Fail(3284, "Index '" + index.name + "' already exists.");
+  }
+  if (index.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  for (size_t i = 0; i < index.fields.size(); ++i) {
+    if (!FindField(table.spec, index.fields[i].name)) {
+      Fail(3265, "Item not found in this collection: field '" + index.fields[i].name + "' of index '" + index.name + "'.");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (index.fields[i].name == index.fields[j].name) {
+        Fail(3191, "Can't define field '" + index.fields[i].name + "' more than once.");
+      }
+    }
+  }
+  if (index.primary && PrimaryIndex(table.spec)) Fail(3283, "Primary key already exists.");
+  index.foreign = false;
+  index.virtual_only = false;
+  index.from_constraint = false;
+  if (index.primary) {
+    index.unique = true;
+    index.required = true;
+    index.ignore_nulls = false;
+  }
+  const std::string source = RowSource(table);
+  if ((index.primary || index.required) &&
+      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NULL", " OR ") +
+          " LIMIT 1")) {
+    Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name + "' can't contain a Null value.");
+  }
+  if (index.unique &&
+      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
+          " GROUP BY " + ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
+    Fail(3022, "The changes you requested to the table '" + table.spec.name + "' were not successful because they would create duplicate values in the index '" + index.name + "'.");
+  }
+  index.uid = next_uid_++;
+  Change change(*this);
+  if (index.primary) {
+    MarkPending(table);
+    for (const auto& key_field : index.fields) FindField(table.spec, key_field.name)->required = true;
+  } else {
+    index.physical_name = FreePhysicalName(index.name, table.spec.name);
+    if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
+  }
+  table.spec.indexes.push_back(index);
+  SaveExtras(table);
+  change.Done();
+  return index.uid;
+}
+
+void Catalog::DeleteIndex(TableState& table, const std::string& name) {
+  IndexSpec* index = FindIndex(table.spec, name);
+  if (!index) Fail(3265, "Item not found in this collection: index '" + name + "'.");
+  for (const auto& relation : relations_) {
+    const RelationSpec& r = relation->spec;
+    if (index->foreign && r.name == name && r.foreign_table == table.spec.name) {
+      Fail(3281, "Can't delete this index or table. It is either the current index or is used in a relationship: '" + r.name + "'.");
+    }
+    std::set<std::string> referenced;
+    for (const auto& pair : r.fields) referenced.insert(pair.name);
+    if (r.table == table.spec.name && index->unique && NameSet(index->fields) == referenced) {
+      Fail(3303, "Can't delete or change index '" + name + "': it is used in relationship '" + r.name + "'.");
+    }
+  }
+  const int64_t uid = index->uid;
+  Change change(*this);
+  if (index->primary || index->from_constraint) {
+    MarkPending(table);
+  } else if (!table.pending && !index->virtual_only) {
+    connection_.Exec("DROP INDEX " +
+                     QuoteIdentifier(index->physical_name.empty() ? index->name : index->physical_name));
+  }
+  auto& indexes = table.spec.indexes;
+  indexes.erase(std::find_if(indexes.begin(), indexes.end(),
+                             [&](const IndexSpec& i) { return i.uid == uid; }));
+  SaveExtras(table);
+  change.Done();
+}
+
+// ---- relations ----
+
+void Catalog::AppendRelation(RelationSpec relation) {
+  if (relation.name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& other : relations_) {
+    if (SameName(other->spec.name, relation.name)) {
+      Fail(3012, "Object '" + relation.name + "' already exists.");
+    }
+  }
+  auto primary = FindTable(relation.table);
+  auto foreign = FindTable(relation.foreign_table);
+  if (!primary) Fail(3011, "The database engine could not find the object '" + relation.table + "'.");
+  if (!foreign) Fail(3011, "The database engine could not find the object '" + relation.foreign_table + "'.");
+  if (relation.fields.empty()) Fail(3366, "Can't append a relation with no fields defined.");
+  if (relation.attributes & dbRelationDontEnforce) {
+    Fail(3219, "Invalid operation: relation '" + relation.name + "' is not enforced, which this file can't hold.");
+  }
+  std::vector<IndexFieldSpec> referenced;
+  std::vector<IndexFieldSpec> own;
+  for (const auto& pair : relation.fields) {
+    const FieldSpec* p = FindField(primary->spec, pair.name);
+    const FieldSpec* f = FindField(foreign->spec, pair.foreign_name);
+    if (!p || !f) {
+      Fail(3265, "Item not found in this collection: field '" + (p ? pair.foreign_name : pair.name) + "' of relation '" + relation.name + "'.");
+    }
+    if (p->type != f->type) {
+      Fail(3368, "Relationship must be on the same number of fields with the same data types.");
+    }
+    referenced.push_back({pair.name, false});
+    own.push_back({pair.foreign_name, false});
+  }
+  for (const auto* table : {primary.get(), foreign.get()}) {
+    for (const auto& index : table->spec.indexes) {
+      if (SameName(index.name, relation.name)) {
+        Fail(3284, "Index '" + relation.name + "' already exists in table '" + table->spec.name + "'.");
+      }
+    }
+  }
+  bool unique_found = false;
+  for (const auto& index : primary->spec.indexes) {
+    unique_found = unique_found ||
+                   (index.unique && !index.ignore_nulls && NameSet(index.fields) == NameSet(referenced));
+  }
+  if (!unique_found) {
+    Fail(3609, "No unique index found for the referenced field of the primary table '" + relation.table + "'.");
+  }
+  std::string match;
+  for (const auto& pair : relation.fields) {
+    if (!match.empty()) match += " AND ";
+    match += "p." + QuoteIdentifier(pair.name) + " = f." + QuoteIdentifier(pair.foreign_name);
+  }
+  if (Any("SELECT 1 FROM " + RowSource(*foreign) + " AS f WHERE " +
+          NullTest(own, " IS NOT NULL", " AND ").insert(0, "") + " AND NOT EXISTS (SELECT 1 FROM " +
+          RowSource(*primary) + " AS p WHERE " + match + ") LIMIT 1")) {
+    Fail(3201, "You can't add or change a record because a related record is required in table '" + relation.table + "': records of '" + relation.foreign_table + "' break relation '" + relation.name + "'.");
+  }
+  relation.uid = next_uid_++;
+  relation.attributes &= dbRelationUnique | dbRelationUpdateCascade | dbRelationDeleteCascade;
+  IndexSpec index;
+  index.uid = next_uid_++;
+  index.name = relation.name;
+  index.foreign = true;
+  index.unique = (relation.attributes & dbRelationUnique) != 0;
+  index.fields = own;
+  Change change(*this);
+  index.physical_name = FreePhysicalName(index.name, foreign->spec.name);
+  MarkPending(*foreign);
+  foreign->spec.indexes.push_back(index);
+  auto state = std::make_shared<RelationState>();
+  state->spec = std::move(relation);
+  relations_.push_back(state);
+  try {
+    SaveExtras(*foreign);
+  } catch (const Error&) {
+    relations_.pop_back();
+    foreign->spec.indexes.pop_back();
+    throw;
+  }
+  change.Done();
+}
+
+void Catalog::DeleteRelation(const std::string& name) {
+  auto relation = FindRelation(name);
+  if (!relation) Fail(3265, "Item not found in this collection: relation '" + name + "'.");
+  auto foreign = FindTable(relation->spec.foreign_table);
+  Change change(*this);
+  if (foreign) {
+    MarkPending(*foreign);
+    auto& indexes = foreign->spec.indexes;
+    indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
+                                 [&](const IndexSpec& i) { return i.foreign && i.name == name; }),
+                  indexes.end());
+    SaveExtras(*foreign);
+  }
+  change.Done();
+  relation->dropped = true;
+  relations_.erase(std::find(relations_.begin(), relations_.end(), relation));
+}
+
+}  // namespace dbupdate::dao

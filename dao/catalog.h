@@ -1,0 +1,117 @@
+// The schema of one open file as the model shows it, and every change to
+// it: in place where SQLite can, else by a table rebuild that waits until
+// something needs the table's rows (FlushTable, a statement over them,
+// Close). Owns the per-table pending definitions; fails with the engine's
+// numbered Errors, leaving file and model as they were.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dao/connection.h"
+#include "dao/table_spec.h"
+#include "dao/value_conversion.h"
+
+namespace dbupdate::dao {
+
+struct TableState {
+  TableSpec spec;
+  bool pending = false;  // the stored table differs from spec
+  // Pending only: by field uid, the expression over a stored row that fills
+  // the field at the rebuild; a field without one gets its default.
+  std::map<int64_t, std::string> fills;
+  bool dropped = false;
+};
+
+struct RelationState {
+  RelationSpec spec;
+  bool dropped = false;
+};
+
+class Catalog {
+ public:
+  explicit Catalog(Connection& connection);
+
+  const std::vector<std::shared_ptr<TableState>>& tables() const { return tables_; }
+  const std::vector<std::shared_ptr<RelationState>>& relations() const { return relations_; }
+  std::shared_ptr<TableState> FindTable(const std::string& name) const;
+  std::shared_ptr<RelationState> FindRelation(const std::string& name) const;
+  int64_t NewUid() { return next_uid_++; }
+  // Re-reads the file; only when no table waits for its rebuild.
+  void Reload();
+
+  // The run's transaction: foreign keys are not enforced while it is open;
+  // every rebuild checks its own tables instead.
+  void BeginTransaction();
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const { return in_transaction_; }
+
+  void AppendTable(TableSpec spec);
+  void DeleteTable(const std::string& name);
+  void RenameTable(TableState& table, const std::string& name);
+
+  // Returns the new member's uid.
+  int64_t AppendField(TableState& table, FieldSpec field);
+  void DeleteField(TableState& table, const std::string& name);
+  void RenameField(TableState& table, int64_t uid, const std::string& name);
+  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength.
+  void ChangeField(TableState& table, const FieldSpec& changed);
+  void MoveField(TableState& table, int64_t uid, int16_t position);
+
+  int64_t AppendIndex(TableState& table, IndexSpec index);
+  void DeleteIndex(TableState& table, const std::string& name);
+
+  void AppendRelation(RelationSpec relation);
+  void DeleteRelation(const std::string& name);
+
+  // Fills each target from its source converted to the target's definition,
+  // counting what a row-by-row copy would report.
+  struct Copy {
+    int64_t source_uid;
+    int64_t target_uid;
+  };
+  void CopyColumns(TableState& table, const std::vector<Copy>& copies, int64_t& rows,
+                   int64_t& unconvertible, int64_t& truncated);
+
+  void Flush(TableState& table);
+  void FlushAll();
+
+  // The table as the model shows it, for a FROM clause.
+  std::string RowSource(const TableState& table) const;
+  int64_t rows_copied() const { return rows_copied_; }
+  int schema_format();
+
+  Connection& connection() { return connection_; }
+
+ private:
+  class Change;
+  void Load();
+  void MarkPending(TableState& table);
+  void Rebuild(TableState& table);
+  void SaveExtras(const TableState& table);
+  std::vector<const RelationSpec*> KeysOf(const std::string& table) const;
+  std::string FillSql(const TableState& table, const FieldSpec& field) const;
+  std::string FreePhysicalName(const std::string& name, const std::string& table) const;
+  void RefreshFromFile(TableState& table);
+  void ShowSystemTable();
+  bool Any(const std::string& sql);
+  void CheckForeignKeys(const std::vector<std::string>& tables);
+  bool TryNative(const std::string& sql);
+  void ExecSingle(const std::string& sql);
+
+  Connection& connection_;
+  std::vector<std::shared_ptr<TableState>> tables_;
+  std::vector<std::shared_ptr<RelationState>> relations_;
+  int64_t next_uid_ = 1;
+  bool in_transaction_ = false;
+  int64_t rows_copied_ = 0;
+  int savepoint_depth_ = 0;
+  std::shared_ptr<ConversionCounts> counts_;
+};
+
+}  // namespace dbupdate::dao
