@@ -2,11 +2,13 @@
 // an open reference, pass after pass, counting through its control. One
 // object serves one synchronisation; it owns only its two name lists.
 //
-// Every loop of a run ends. A loop that asks for another turn twice in a row
-// without changing anything, a return to the restart point that changed
-// nothing since the last one, and a field whose rebuild keeps asking for one
-// more cycle end the run with Error kErrNotConverging, whose description
-// names the object that could not be brought into line and why.
+// Every loop of a run ends. A pass loop whose passes ask three times in a row
+// for another pass without having changed anything, three returns in a row to
+// the restart point with no change between them, and a field whose rebuild
+// asks for a fourth further cycle end the run with Error kErrNotConverging,
+// whose description names the object that could not be brought into line and
+// why; the counters keep what was counted. Passes report their changes
+// (NoteChange) and what they failed to do (NoteUnresolved) for this.
 //
 // A table or field whose name matches the reference only when letter case is
 // ignored is renamed to the reference's spelling, keeping its data.

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "dao/connection.h"
-#include "dao/workspace.h"
 #include "engine/actualizador_base.h"
+#include "messages/catalogue.h"
 #include "messages/progress.h"
 
 namespace dbupdate::testing {
@@ -28,7 +28,9 @@ std::string ProgressOf(const std::vector<std::string>& calls) {
 EngineFixture::EngineFixture()
     : reference_path_(dir_.File("reference.db")),
       target_path_(dir_.File("target.db")),
-      link_(host_) {}
+      link_(host_) {
+  SetLanguageBase(kEnglishBase);
+}
 
 EngineFixture::~EngineFixture() = default;
 
@@ -40,10 +42,9 @@ void EngineFixture::MakeFiles(const std::string& reference_sql, const std::strin
 }
 
 bool EngineFixture::Run() {
-  dao::DBEngine db_engine;
-  dao::Workspace& workspace = db_engine.Workspaces(0);
-  auto target = workspace.OpenDatabase(target_path_, true, false, ";pwd=");
-  auto reference = workspace.OpenDatabase(reference_path_, true, false, ";pwd=");
+  dao::Workspace& workspace = db_engine_.Workspaces(0);
+  auto target = Open(target_path_);
+  auto reference = Open(reference_path_);
   ProgressHostScope scope(host_);
   engine::CActualizadorBase engine;
   engine.SetControlDBU(&link_);
@@ -59,6 +60,10 @@ bool EngineFixture::Run() {
   target->Close();
   workspace.Close();
   return result;
+}
+
+std::shared_ptr<dao::Database> EngineFixture::Open(const std::string& path) {
+  return db_engine_.Workspaces(0).OpenDatabase(path, true, false, ";pwd=");
 }
 
 std::vector<std::string> EngineFixture::Progress() const {
@@ -103,6 +108,14 @@ std::string EngineFixture::TargetTableSql(const std::string& table) const {
   statement.BindText(1, table);
   return statement.Step() ? statement.Text(0) : std::string();
 }
+
+StatementFailure::StatementFailure(std::string fragment, int sqlite_code) {
+  dao::Connection::SetFaultHook([fragment = std::move(fragment), sqlite_code](std::string_view sql) {
+    return sql.find(fragment) == std::string_view::npos ? SQLITE_OK : sqlite_code;
+  });
+}
+
+StatementFailure::~StatementFailure() { dao::Connection::SetFaultHook(nullptr); }
 
 void MakeDatabaseFile(const std::string& path, const std::string& sql) {
   auto connection = dao::Connection::Open(path, dao::OpenMode::kCreate);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dao/database.h"
+#include "dao/workspace.h"
 #include "dbupdate/counters.h"
 #include "engine/control_link.h"
 #include "tests/support/scripted_host.h"
@@ -38,6 +40,7 @@ class TestControlLink : public engine::ControlLink {
   int32_t policy_ = 0;
 };
 
+// Texts come in English.
 class EngineFixture {
  public:
   EngineFixture();
@@ -51,6 +54,9 @@ class EngineFixture {
   // with this fixture's host and link, and closes both. Errors of the run
   // pass to the caller after the files are closed.
   bool Run();
+  // Opens a file of the folder through the database layer, for tests that
+  // call the engine's operations one by one.
+  std::shared_ptr<dao::Database> Open(const std::string& path);
 
   // The texts handed to ShowProgress, as the window received them: a plain
   // text as itself ("@" as the text it brought back), "#" for a tick alone,
@@ -76,10 +82,21 @@ class EngineFixture {
 
  private:
   TempDir dir_;
+  dao::DBEngine db_engine_;
   std::string reference_path_;
   std::string target_path_;
   ScriptedHost host_;
   TestControlLink link_;
+};
+
+// While it lives, every statement whose text contains fragment fails with
+// the SQLite result code (and so with the engine number the layer maps it to).
+class StatementFailure {
+ public:
+  StatementFailure(std::string fragment, int sqlite_code);
+  ~StatementFailure();
+  StatementFailure(const StatementFailure&) = delete;
+  StatementFailure& operator=(const StatementFailure&) = delete;
 };
 
 // Makes a database file at path by running the statements on it.
