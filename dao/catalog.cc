@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 
+#include "dao/file_format.h"
 #include "dao/objects.h"
 #include "dao/schema_reader.h"
 #include "dao/schema_sql.h"
@@ -82,6 +82,29 @@ std::string ColumnNames(const std::vector<IndexFieldSpec>& fields) {
     sql += QuoteIdentifier(field.name);
   }
   return sql;
+}
+
+// What a field's Attributes read back as: its kind of storage, updatable,
+// and auto-increment when asked for.
+void NormaliseField(FieldSpec& field) {
+  const bool variable = IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary;
+  field.attributes = (variable ? dbVariableField : dbFixedField) | dbUpdatableField |
+                     (field.attributes & dbAutoIncrField);
+  if (const int32_t fixed = FixedSize(field.type)) field.size = fixed;
+  if (field.type == dbText && (field.size < 1 || field.size > 255)) field.size = 255;
+  if (field.type == dbBinary && field.size < 1) field.size = 255;
+  if (!IsTextType(field.type)) field.allow_zero_length = false;
+}
+
+void NormaliseIndex(IndexSpec& index) {
+  index.foreign = false;
+  index.virtual_only = false;
+  index.from_constraint = false;
+  if (index.primary) {
+    index.unique = true;
+    index.required = true;
+    index.ignore_nulls = false;
+  }
 }
 
 }  // namespace
@@ -164,11 +187,8 @@ std::shared_ptr<RelationState> Catalog::FindRelation(const std::string& name) co
 }
 
 int Catalog::schema_format() {
-  std::ifstream file(connection_.path(), std::ios::binary);
-  unsigned char header[48] = {};
-  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return 4;
-  const int format = (header[44] << 24) | (header[45] << 16) | (header[46] << 8) | header[47];
-  return format == 0 ? 4 : format;
+  const int32_t format = ReadSchemaFormat(connection_.path());
+  return format == 0 ? kCurrentFormat : format;
 }
 
 bool Catalog::Any(const std::string& sql) { return connection_.Prepare(sql).Step(); }
@@ -476,6 +496,7 @@ void Catalog::AppendTable(TableSpec spec) {
   }
   int primaries = 0;
   for (auto& index : spec.indexes) {
+    NormaliseIndex(index);
     if (!index.primary) continue;
     if (++primaries > 1) Fail(3283, "Primary key already exists.");
     for (const auto& key_field : index.fields) {
@@ -487,6 +508,7 @@ void Catalog::AppendTable(TableSpec spec) {
     if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
     if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
     DeclaredType(field.type, field.size, false);
+    NormaliseField(field);
   }
   auto state = std::make_shared<TableState>();
   state->spec = std::move(spec);
@@ -558,6 +580,7 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   DeclaredType(field.type, field.size, false);
   if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
   if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
+  NormaliseField(field);
   field.uid = next_uid_++;
   const size_t count = table.spec.fields.size();
   const size_t position =
@@ -764,14 +787,7 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
     }
   }
   if (index.primary && PrimaryIndex(table.spec)) Fail(3283, "Primary key already exists.");
-  index.foreign = false;
-  index.virtual_only = false;
-  index.from_constraint = false;
-  if (index.primary) {
-    index.unique = true;
-    index.required = true;
-    index.ignore_nulls = false;
-  }
+  NormaliseIndex(index);
   const std::string source = RowSource(table);
   if ((index.primary || index.required) &&
       Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NULL", " OR ") +

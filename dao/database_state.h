@@ -1,0 +1,71 @@
+// What a Database holds: its connection, the catalog of its schema and the
+// two collections over it. Shared by the units that implement Database.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dao/catalog.h"
+#include "dao/database.h"
+#include "dao/model_objects.h"
+
+namespace dbupdate::dao {
+
+class TableDefList : public TableDefCollection, private Owner<TableDef> {
+ public:
+  explicit TableDefList(Catalog& catalog) : catalog_(catalog), members_(*this) {}
+  int32_t Count() const override { return static_cast<int32_t>(catalog_.tables().size()); }
+  Ptr Item(int32_t index) const override { return members_.Item(index); }
+  Ptr Item(std::string_view name) const override;
+  void Append(const Ptr& object) override { members_.Append(object); }
+  void Delete(std::string_view name) override { members_.Delete(name); }
+  void Refresh() override { members_.Refresh(); }
+
+ private:
+  std::vector<std::shared_ptr<TableDef>> Current() override;
+  void AppendMember(const std::shared_ptr<TableDef>& member) override;
+  void DeleteMember(std::string_view name) override;
+  void RefreshMembers() override;
+  std::shared_ptr<TableDef> ObjectFor(const std::shared_ptr<TableState>& state);
+
+  Catalog& catalog_;
+  std::map<const TableState*, std::shared_ptr<TableDefObject>> cache_;
+  OwnedCollection<TableDef, TableDefCollection> members_;
+};
+
+class RelationList : public RelationCollection, private Owner<Relation> {
+ public:
+  explicit RelationList(Catalog& catalog) : catalog_(catalog), members_(*this) {}
+  int32_t Count() const override { return static_cast<int32_t>(catalog_.relations().size()); }
+  Ptr Item(int32_t index) const override { return members_.Item(index); }
+  Ptr Item(std::string_view name) const override { return members_.Item(name); }
+  void Append(const Ptr& object) override { members_.Append(object); }
+  void Delete(std::string_view name) override { members_.Delete(name); }
+  void Refresh() override { members_.Refresh(); }
+
+ private:
+  std::vector<std::shared_ptr<Relation>> Current() override;
+  void AppendMember(const std::shared_ptr<Relation>& member) override;
+  void DeleteMember(std::string_view name) override;
+  void RefreshMembers() override;
+
+  Catalog& catalog_;
+  std::map<const RelationState*, std::shared_ptr<RelationObject>> cache_;
+  OwnedCollection<Relation, RelationCollection> members_;
+};
+
+struct Database::State {
+  explicit State(std::unique_ptr<Connection> opened)
+      : connection(std::move(opened)), catalog(*connection), table_defs(catalog),
+        relations(catalog) {}
+  std::unique_ptr<Connection> connection;
+  Catalog catalog;
+  TableDefList table_defs;
+  RelationList relations;
+  std::string path;
+  bool open = true;
+};
+
+}  // namespace dbupdate::dao
