@@ -1,0 +1,265 @@
+#include "dao/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dao/database.h"
+#include "dao/file_format.h"
+#include "tests/support/temp_dir.h"
+
+namespace dbupdate::dao {
+namespace {
+
+class CatalogTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Database> Open(const std::string& setup = "") {
+    if (!setup.empty()) Connection::Open(path_, OpenMode::kCreate)->Exec(setup);
+    return Database::Attach(Connection::Open(path_, OpenMode::kCreate));
+  }
+  int64_t Scalar(Database& db, const std::string& sql) {
+    auto stmt = db.connection().Prepare(sql);
+    stmt.Step();
+    return stmt.Int(0);
+  }
+  testing::TempDir dir_;
+  std::string path_ = dir_.File("test.db");
+};
+
+int32_t ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& error) {
+    EXPECT_FALSE(error.description().empty());
+    return error.number();
+  }
+  return 0;
+}
+
+constexpr const char* kShop = R"sql(
+CREATE TABLE p (id INTEGER NOT NULL, code TEXT, note TEXT, CONSTRAINT "PrimaryKey" PRIMARY KEY (id));
+CREATE TABLE c (cid INTEGER PRIMARY KEY, pid INT, CONSTRAINT pc FOREIGN KEY (pid) REFERENCES p (id) ON DELETE CASCADE);
+CREATE INDEX pc ON c (pid);
+CREATE TABLE loose (a INT, b TEXT);
+INSERT INTO p VALUES (1, 'a', NULL), (2, 'b', 'x'), (3, 'b', NULL);
+INSERT INTO c VALUES (10, 1), (11, 2), (12, NULL);
+INSERT INTO loose VALUES (NULL, 'n'), (1, 'one'), (1, 'uno');
+)sql";
+
+struct Condition {
+  const char* name;
+  int32_t number;
+  std::function<void(Database&)> provoke;
+};
+
+std::shared_ptr<Index> NewIndex(TableDef& table, const std::string& name,
+                                const std::vector<std::string>& fields, bool primary, bool unique) {
+  auto index = table.CreateIndex(name);
+  index->SetPrimary(primary);
+  index->SetUnique(unique);
+  for (const auto& field : fields) index->Fields().Append(index->CreateField(field));
+  return index;
+}
+
+std::shared_ptr<Relation> NewRelation(Database& db, const std::string& name, const std::string& table,
+                                      const std::string& foreign, const std::string& field,
+                                      const std::string& foreign_field) {
+  auto relation = db.CreateRelation(name, table, foreign, 0);
+  auto pair = relation->CreateField(field);
+  pair->SetForeignName(foreign_field);
+  relation->Fields().Append(pair);
+  return relation;
+}
+
+TEST_F(CatalogTest, EachConditionComesAtItsCall) {
+  const std::vector<Condition> conditions = {
+      {"null in a new key", 3058,
+       [](Database& db) {
+         auto t = db.TableDefs().Item("loose");
+         t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"a"}, true, true));
+       }},
+      {"duplicate in a new key", 3022,
+       [](Database& db) {
+         auto t = db.TableDefs().Item("p");
+         t->Indexes().Append(NewIndex(*t, "ByCode", {"code"}, false, true));
+       }},
+      {"records break a new relation", 3201,
+       [](Database& db) {
+         db.connection().Exec("INSERT INTO loose VALUES (9, 'orphan')");
+         db.Relations().Append(NewRelation(db, "ploose", "p", "loose", "id", "a"));
+       }},
+      {"field in an index", 3280,
+       [](Database& db) { db.TableDefs().Item("c")->Fields().Delete("pid"); }},
+      {"index used by a relation", 3281,
+       [](Database& db) { db.TableDefs().Item("c")->Indexes().Delete("pc"); }},
+      {"index named like the relation", 3284,
+       [](Database& db) {
+         auto t = db.TableDefs().Item("p");
+         t->Indexes().Append(NewIndex(*t, "pcode", {"code"}, false, false));
+         db.Relations().Append(NewRelation(db, "pcode", "p", "loose", "id", "a"));
+       }},
+      {"no unique index on the referenced fields", 3609,
+       [](Database& db) { db.Relations().Append(NewRelation(db, "bycode", "p", "loose", "code", "b")); }},
+      {"absent name", 3265, [](Database& db) { db.TableDefs().Item("nothing"); }},
+      {"table exists", 3010,
+       [](Database& db) {
+         auto t = db.CreateTableDef("P");
+         t->Fields().Append(t->CreateField("x", dbLong));
+         db.TableDefs().Append(t);
+       }},
+      {"field defined twice", 3191,
+       [](Database& db) {
+         auto t = db.TableDefs().Item("p");
+         t->Fields().Append(t->CreateField("CODE", dbText, 10));
+       }},
+      {"relation exists", 3012,
+       [](Database& db) { db.Relations().Append(NewRelation(db, "pc", "p", "loose", "id", "a")); }},
+      {"type of an appended field", 3219,
+       [](Database& db) { db.TableDefs().Item("p")->Fields().Item("code")->SetType(dbLong); }},
+      {"required over null values", 3057,
+       [](Database& db) { db.TableDefs().Item("p")->Fields().Item("note")->SetRequired(true); }},
+      {"unvalidated default", 3075,
+       [](Database& db) {
+         db.TableDefs().Item("p")->Fields().Item("note")->SetDefaultValue(Value("1); DROP TABLE c; --"));
+       }},
+  };
+  for (const auto& condition : conditions) {
+    SCOPED_TRACE(condition.name);
+    std::filesystem::remove(path_);
+    auto db = Open(kShop);
+    EXPECT_EQ(ErrorOf([&] { condition.provoke(*db); }), condition.number);
+    db->Close();
+    auto check = Open();
+    EXPECT_EQ(Scalar(*check, "SELECT count(*) FROM c"), 3);
+    EXPECT_EQ(Scalar(*check, "SELECT count(*) FROM p"), 3);
+  }
+}
+
+TEST_F(CatalogTest, OlderFormatRefusesANewTable) {
+  CreateDatabaseOfFormat(path_, 1);
+  auto db = Open();
+  auto t = db->CreateTableDef("t");
+  t->Fields().Append(t->CreateField("x", dbLong));
+  EXPECT_EQ(ErrorOf([&] { db->TableDefs().Append(t); }), 3310);
+}
+
+constexpr const char* kDependants = R"sql(
+CREATE TABLE parent (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT);
+CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INT REFERENCES parent (id) ON DELETE CASCADE ON UPDATE CASCADE);
+CREATE TABLE log (what TEXT);
+CREATE TRIGGER parent_insert AFTER INSERT ON parent BEGIN INSERT INTO log VALUES ('insert ' || new.name); END;
+CREATE TRIGGER parent_delete AFTER DELETE ON parent BEGIN INSERT INTO log VALUES ('delete'); END;
+CREATE VIEW named AS SELECT p.name, c.id FROM parent p JOIN child c ON c.parent_id = p.id;
+INSERT INTO parent (name) VALUES ('a'), ('b'), ('c');
+DELETE FROM parent WHERE id = 3;
+INSERT INTO child VALUES (1, 1), (2, 1), (3, 2);
+DELETE FROM log;
+)sql";
+
+TEST_F(CatalogTest, RebuildKeepsDependantsAndOtherRows) {
+  {
+    auto db = Open(kDependants);
+    auto parent = db->TableDefs().Item("parent");
+    parent->Fields().Item("name")->SetValidationRule("length(\"name\") < 10");
+    parent->Fields().Item("name")->SetRequired(true);
+    db->Close();
+  }
+  auto db = Open();
+  auto& connection = db->connection();
+  EXPECT_EQ(db->TableDefs().Item("parent")->Fields().Item("name")->ValidationRule(),
+            "length(\"name\") < 10");
+  EXPECT_TRUE(db->TableDefs().Item("parent")->Fields().Item("name")->Required());
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM child"), 3);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM log"), 0);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM named"), 3);
+  EXPECT_EQ(Scalar(*db, "SELECT seq FROM sqlite_sequence WHERE name = 'parent'"), 3);
+  EXPECT_FALSE(connection.Prepare("PRAGMA foreign_key_check").Step());
+  EXPECT_EQ(db->Relations().Count(), 1);
+  connection.Exec("INSERT INTO parent (name) VALUES ('d')");
+  EXPECT_EQ(Scalar(*db, "SELECT max(id) FROM parent"), 4);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM log"), 1);
+  connection.Exec("DELETE FROM parent WHERE id = 1");
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM child"), 1);
+}
+
+TEST_F(CatalogTest, TypeChangeByPartnerFieldCopiesRowsOnce) {
+  auto db = Open("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, m TEXT);"
+                 "INSERT INTO t VALUES (1, '12', 'a'), (2, 'x', 'bb'), (3, '7', 'ccc');");
+  db->BeginTransaction();
+  auto t = db->TableDefs().Item("t");
+  for (const char* name : {"n", "m"}) {
+    auto partner = t->CreateField(std::string(name) + "_DBU", std::string(name) == "n" ? dbLong : dbText,
+                                  2);
+    partner->SetOrdinalPosition(t->Fields().Item(name)->OrdinalPosition());
+    t->Fields().Append(partner);
+  }
+  const CopyResult copied = db->CopyColumns("t", {{"n", "n_DBU"}, {"m", "m_DBU"}}, 0, nullptr);
+  EXPECT_EQ(copied.rows, 3);
+  EXPECT_EQ(copied.unconvertible, 1);
+  EXPECT_EQ(copied.truncated, 1);
+  for (const char* name : {"n", "m"}) {
+    t->Fields().Delete(name);
+    t->Fields().Item(std::string(name) + "_DBU")->SetName(name);
+  }
+  db->CommitTransaction();
+  EXPECT_EQ(Scalar(*db, "SELECT sum(n) FROM t"), 19);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE n IS NULL"), 1);
+  EXPECT_EQ(Scalar(*db, "SELECT max(length(m)) FROM t"), 2);
+  EXPECT_EQ(t->Fields().Item("n")->Type(), dbLong);
+  EXPECT_EQ(t->Fields().Item("n")->OrdinalPosition(), 1);
+  EXPECT_EQ(t->Fields().Item("m")->Size(), 2);
+}
+
+TEST_F(CatalogTest, NamesFromAFileNeverBecomeSql) {
+  const std::string hostile = "x\"; DROP TABLE y; --";
+  const std::string odd = "Ñandú [key] 'q' select";
+  {
+    auto db = Open("CREATE TABLE y (a INT); INSERT INTO y VALUES (1);");
+    auto t = db->CreateTableDef(hostile);
+    auto key = t->CreateField(odd, dbLong);
+    t->Fields().Append(key);
+    t->Fields().Append(t->CreateField("order", dbText, 20));
+    db->TableDefs().Append(t);
+    t->Indexes().Append(NewIndex(*t, "PrimaryKey", {odd}, true, true));
+    t->Indexes().Append(NewIndex(*t, hostile, {"order"}, false, false));
+    auto child = db->CreateTableDef("group by");
+    child->Fields().Append(child->CreateField("ref \"it\"", dbLong));
+    db->TableDefs().Append(child);
+    db->Relations().Append(NewRelation(*db, "rel ' \"", hostile, "group by", odd, "ref \"it\""));
+    t->Fields().Item("order")->SetName("from");
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM y"), 1);
+  auto t = db->TableDefs().Item(hostile);
+  EXPECT_TRUE(t->Indexes().Item("PrimaryKey")->Primary());
+  EXPECT_EQ(t->Indexes().Item(hostile)->Fields().Item(0)->Name(), "from");
+  EXPECT_EQ(db->Relations().Item("rel ' \"")->Fields().Item(0)->ForeignName(), "ref \"it\"");
+  EXPECT_TRUE(db->TableDefs().Item("group by")->Indexes().Item("rel ' \"")->Foreign());
+}
+
+TEST_F(CatalogTest, FilesOfOtherToolsReadWithStableNames) {
+  auto db = Open(R"sql(
+    CREATE TABLE a (id TEXT PRIMARY KEY, u INT UNIQUE);
+    CREATE TABLE b (x TEXT REFERENCES a, y INT, FOREIGN KEY (y) REFERENCES a (u));
+  )sql");
+  auto a = db->TableDefs().Item("a");
+  EXPECT_EQ(a->Indexes().Item(0)->Name(), "PrimaryKey");
+  EXPECT_EQ(a->Indexes().Item(1)->Name(), "Unique_u");
+  ASSERT_EQ(db->Relations().Count(), 2);
+  EXPECT_EQ(db->Relations().Item(0)->Name(), "ab");
+  EXPECT_EQ(db->Relations().Item(1)->Name(), "ab2");
+  EXPECT_EQ(db->Relations().Item(0)->Fields().Item(0)->Name(), "id");
+  auto b = db->TableDefs().Item("b");
+  ASSERT_EQ(b->Indexes().Count(), 2);
+  EXPECT_TRUE(b->Indexes().Item("ab2")->Foreign());
+  // Dropping the second relation drops nothing else.
+  db->Relations().Delete("ab2");
+  db->Close();
+  auto again = Open();
+  EXPECT_EQ(again->Relations().Count(), 1);
+  EXPECT_EQ(again->Relations().Item(0)->Name(), "ab");
+}
+
+}  // namespace
+}  // namespace dbupdate::dao
