@@ -8,10 +8,11 @@
 
 int main(int argc, char** argv) {
   const dbupdate::cli::Arguments arguments(argv + 1, argv + argc);
+  const dbupdate::cli::Arguments rest(arguments.empty() ? arguments.end() : arguments.begin() + 1,
+                                      arguments.end());
   try {
-    if (!arguments.empty() && arguments[0] == "password") {
-      return dbupdate::cli::PasswordCommand({arguments.begin() + 1, arguments.end()});
-    }
+    if (!arguments.empty() && arguments[0] == "password") return dbupdate::cli::PasswordCommand(rest);
+    if (!arguments.empty() && arguments[0] == "inspect") return dbupdate::cli::InspectCommand(rest);
     return dbupdate::cli::RunUpdate(arguments);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dbupdate: %s\n", error.what());

@@ -180,6 +180,8 @@ void Database::FlushTable(const std::string& table) {
   if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
 }
 
+int64_t Database::RowsCopied() const { return state_->catalog.rows_copied(); }
+
 void Database::Close() {
   if (!state_->open) return;
   state_->catalog.FlushAll();

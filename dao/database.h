@@ -77,6 +77,8 @@ class Database {
   // Brings the stored rows of the table up to its current definition, so
   // that statements over them see the table as the model shows it.
   void FlushTable(const std::string& table);
+  // Rows written by table rebuilds since the database was opened.
+  int64_t RowsCopied() const;
 
   void Close();
   bool IsOpen() const;
