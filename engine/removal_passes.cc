@@ -79,7 +79,11 @@ void CActualizadorBase::RemoveOrRenameTable(dao::Database& reference, dao::Datab
     if (IsSystemTable(reference_table->Attributes())) continue;
     const std::string spelling = reference_table->Name();
     if (SameNameIgnoringCase(spelling, name)) {
-      target.TableDefs().Item(name)->SetName(spelling);
+      // The database tells table names apart without letter case, so the
+      // new spelling is reached through a name of its own.
+      auto table = target.TableDefs().Item(name);
+      table->SetName(spelling + std::string(kRebuildSuffix));
+      table->SetName(spelling);
       NoteChange();
       return;
     }

@@ -42,7 +42,6 @@ void EngineFixture::MakeFiles(const std::string& reference_sql, const std::strin
 }
 
 bool EngineFixture::Run() {
-  dao::Workspace& workspace = db_engine_.Workspaces(0);
   auto target = Open(target_path_);
   auto reference = Open(reference_path_);
   ProgressHostScope scope(host_);
@@ -52,18 +51,18 @@ bool EngineFixture::Run() {
   try {
     result = engine.ActualizarEstructura(*reference, *target);
   } catch (...) {
-    workspace.Close();
+    reference->Close();
+    target->Close();
     throw;
   }
   engine.SetControlDBU(nullptr);
   reference->Close();
   target->Close();
-  workspace.Close();
   return result;
 }
 
 std::shared_ptr<dao::Database> EngineFixture::Open(const std::string& path) {
-  return db_engine_.Workspaces(0).OpenDatabase(path, true, false, ";pwd=");
+  return dao::Database::Attach(dao::Connection::Open(path, dao::OpenMode::kReadWrite));
 }
 
 std::vector<std::string> EngineFixture::Progress() const {

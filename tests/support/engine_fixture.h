@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dao/database.h"
-#include "dao/workspace.h"
 #include "dbupdate/counters.h"
 #include "engine/control_link.h"
 #include "tests/support/scripted_host.h"
@@ -82,7 +81,6 @@ class EngineFixture {
 
  private:
   TempDir dir_;
-  dao::DBEngine db_engine_;
   std::string reference_path_;
   std::string target_path_;
   ScriptedHost host_;
