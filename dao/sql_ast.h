@@ -22,7 +22,8 @@ struct ForeignKey {
   std::vector<std::string> columns;
   std::string foreign_table;
   std::vector<std::string> foreign_columns;  // empty: the foreign table's primary key
-  std::string on_delete;  // upper case: "CASCADE", "SET NULL", "SET DEFAULT", "RESTRICT", "NO ACTION", or ""
+  std::string on_delete;  // upper case: "CASCADE", "SET NULL", "SET DEFAULT", "RESTRICT", "NO
+                          // ACTION", or ""
   std::string on_update;
   bool deferred = false;  // DEFERRABLE INITIALLY DEFERRED
 };
@@ -33,7 +34,7 @@ struct CheckConstraint {
 };
 
 struct ColumnDef {
-  std::string name;           // unquoted
+  std::string name;  // unquoted
   // The type's words unquoted and joined by single blanks, then any size in
   // parentheses with no blanks and signs as written: "VARCHAR(50)",
   // "DECIMAL(10,2)", "UNSIGNED BIG INT"; "" when none.
@@ -57,7 +58,7 @@ struct ColumnDef {
 struct TableConstraint {
   enum class Kind { kPrimaryKey, kUnique, kCheck, kForeignKey };
   Kind kind = Kind::kPrimaryKey;
-  std::string name;  // unquoted; empty when unnamed
+  std::string name;                    // unquoted; empty when unnamed
   std::vector<IndexedColumn> columns;  // primary key and unique
   bool autoincrement = false;          // PRIMARY KEY (id AUTOINCREMENT)
   CheckConstraint check;               // kCheck

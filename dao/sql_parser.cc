@@ -21,7 +21,7 @@ class CreateParser {
   // What one column definition is building while its constraints are read.
   struct ColumnState {
     ColumnDef column;
-    std::string pending_name;          // from CONSTRAINT name, for the next clause
+    std::string pending_name;                // from CONSTRAINT name, for the next clause
     ForeignKey* last_foreign_key = nullptr;  // what a DEFERRABLE clause applies to
   };
 
@@ -40,7 +40,7 @@ class CreateParser {
   void TableOptions(CreateTable& table);
   std::vector<IndexedColumn> IndexedColumns(bool* autoincrement);
   IndexedColumn IndexedEntry(TokenRange range) const;
-  bool WrapsAll(TokenRange range) const;
+  const Token* SoleName(TokenRange range) const;
   std::vector<std::string> NameList();
   void ForeignKeyClauses(ForeignKey& key);
   std::string ReferentialAction();
@@ -59,8 +59,9 @@ CreateTable CreateParser::Table() {
   table.if_not_exists = IfNotExists();
   QualifiedName(table.schema, table.name, "a table name");
   if (cursor_.AtKeyword("AS")) {
-    ThrowSyntaxError(sql_, cursor_.Peek().begin,
-                     "CREATE TABLE ... AS SELECT has no column definitions to read; expected \"(\"");
+    ThrowSyntaxError(
+        sql_, cursor_.Peek().begin,
+        "CREATE TABLE ... AS SELECT has no column definitions to read; expected \"(\"");
   }
   cursor_.ExpectOperator("(");
   table.columns.push_back(Column(table));
@@ -349,27 +350,24 @@ IndexedColumn CreateParser::IndexedEntry(TokenRange range) const {
     column.collate = Unquote(*last);
     range.end -= 2;
   }
-  TokenRange inner = range;
-  while (WrapsAll(inner)) inner = {inner.first + 1, inner.end - 1};
-  if (inner.end - inner.first == 1 && TokenCursor::IsName(cursor_.At(inner.first))) {
-    column.name = Unquote(cursor_.At(inner.first));
+  if (const Token* name = SoleName(range)) {
+    column.name = Unquote(*name);
   } else {
     column.expression = cursor_.Verbatim(range);
   }
   return column;
 }
 
-// True when range is "(" ... ")" with the first parenthesis closed by the last.
-bool CreateParser::WrapsAll(TokenRange range) const {
-  if (range.end - range.first < 3 || !TokenCursor::IsOperator(cursor_.At(range.first), "(")) {
-    return false;
+// The name when range is one name inside any number of parentheses, such
+// as "a" or (("a")); null otherwise.
+const Token* CreateParser::SoleName(TokenRange range) const {
+  while (range.end - range.first >= 3 && TokenCursor::IsOperator(cursor_.At(range.first), "(") &&
+         TokenCursor::IsOperator(cursor_.At(range.end - 1), ")")) {
+    ++range.first;
+    --range.end;
   }
-  std::size_t depth = 0;
-  for (std::size_t i = range.first; i < range.end; ++i) {
-    if (TokenCursor::IsOperator(cursor_.At(i), "(")) ++depth;
-    if (TokenCursor::IsOperator(cursor_.At(i), ")") && --depth == 0) return i == range.end - 1;
-  }
-  return false;
+  bool one_name = range.end - range.first == 1 && TokenCursor::IsName(cursor_.At(range.first));
+  return one_name ? &cursor_.At(range.first) : nullptr;
 }
 
 // "(" name [COLLATE name] [ASC|DESC], ... ")": the columns of a foreign key.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "dao/connection.h"
 #include "dbupdate/error.h"
@@ -12,29 +11,35 @@ namespace {
 
 // Keywords that SQLite's grammar never falls back to a name for, sorted
 // for a binary search; the order is checked when the file compiles.
-constexpr std::array<std::string_view, 59> kReserved = {
-    "ADD", "ALL", "ALTER", "AND", "AS", "AUTOINCREMENT", "BETWEEN", "CASE", "CHECK", "COLLATE",
-    "COMMIT", "CONSTRAINT", "CREATE", "DEFAULT", "DEFERRABLE", "DELETE", "DISTINCT", "DROP",
-    "ELSE", "ESCAPE", "EXCEPT", "EXISTS", "FOREIGN", "FROM", "GROUP", "HAVING", "IN", "INDEX",
-    "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LIMIT", "NOT", "NOTHING", "NOTNULL",
-    "NULL", "ON", "OR", "ORDER", "PRIMARY", "REFERENCES", "RETURNING", "SELECT", "SET", "TABLE",
-    "TEMPORARY", "THEN", "TO", "TRANSACTION", "UNION", "UNIQUE", "UPDATE", "USING", "VALUES",
-    "WHEN", "WHERE",
+constexpr std::array<std::string_view, 58> kReserved = {
+    "ADD",     "ALL",        "ALTER",       "AND",     "AS",       "AUTOINCREMENT",
+    "BETWEEN", "CASE",       "CHECK",       "COLLATE", "COMMIT",   "CONSTRAINT",
+    "CREATE",  "DEFAULT",    "DEFERRABLE",  "DELETE",  "DISTINCT", "DROP",
+    "ELSE",    "ESCAPE",     "EXCEPT",      "EXISTS",  "FOREIGN",  "FROM",
+    "GROUP",   "HAVING",     "IN",          "INDEX",   "INSERT",   "INTERSECT",
+    "INTO",    "IS",         "ISNULL",      "JOIN",    "LIMIT",    "NOT",
+    "NOTHING", "NOTNULL",    "NULL",        "ON",      "OR",       "ORDER",
+    "PRIMARY", "REFERENCES", "RETURNING",   "SELECT",  "SET",      "TABLE",
+    "THEN",    "TO",         "TRANSACTION", "UNION",   "UNIQUE",   "UPDATE",
+    "USING",   "VALUES",     "WHEN",        "WHERE",
 };
 static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
 
-bool IsIdStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool IsIdChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+// SQLite's character classes are ASCII ones whatever the locale; every
+// byte of a multi-byte UTF-8 character counts as a letter.
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsIdStart(unsigned char c) {
+  return IsAsciiLetter(static_cast<char>(c)) || c == '_' || c >= 0x80;
+}
+bool IsIdChar(unsigned char c) { return IsIdStart(c) || IsDigit(static_cast<char>(c)) || c == '$'; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Orders a word of any case against an upper-case keyword.
-bool LessThanKeyword(std::string_view word, std::string_view keyword) {
-  return std::lexicographical_compare(word.begin(), word.end(), keyword.begin(), keyword.end(),
-                                      [](char a, char b) {
-                                        return std::toupper(static_cast<unsigned char>(a)) <
-                                               std::toupper(static_cast<unsigned char>(b));
-                                      });
+// Orders an upper-case keyword against a word of any case.
+bool KeywordLess(std::string_view keyword, std::string_view word) {
+  return std::lexicographical_compare(keyword.begin(), keyword.end(), word.begin(), word.end(),
+                                      [](char a, char b) { return AsciiUpper(a) < AsciiUpper(b); });
 }
 
 // Walks the text once, producing one token per call.
@@ -108,7 +113,8 @@ class Scanner {
     while (true) {
       std::size_t close = sql_.find(quote, pos_);
       if (close == std::string_view::npos) {
-        ThrowSyntaxError(sql_, begin, std::string("unterminated quoted text starting with ") + quote);
+        ThrowSyntaxError(sql_, begin,
+                         std::string("unterminated quoted text starting with ") + quote);
       }
       pos_ = close + 1;
       if (At(pos_) != quote) return;
@@ -127,7 +133,8 @@ class Scanner {
     pos_ += 2;
     while (IsHexDigit(At(pos_))) ++pos_;
     if (At(pos_) != '\'' || (pos_ - begin - 2) % 2 != 0) {
-      ThrowSyntaxError(sql_, begin, "malformed blob literal: expected an even number of hex digits");
+      ThrowSyntaxError(sql_, begin,
+                       "malformed blob literal: expected an even number of hex digits");
     }
     ++pos_;
     return TokenKind::kBlob;
@@ -136,15 +143,16 @@ class Scanner {
   // Digits with single underscores between them, as newer SQLite allows.
   void ScanDigits(bool hex) {
     auto is_digit = [hex](char c) { return hex ? IsHexDigit(c) : IsDigit(c); };
-    while (is_digit(At(pos_)) || (At(pos_) == '_' && is_digit(At(pos_ + 1)) && pos_ > 0 &&
-                                  is_digit(sql_[pos_ - 1]))) {
+    while (is_digit(At(pos_)) ||
+           (At(pos_) == '_' && is_digit(At(pos_ + 1)) && pos_ > 0 && is_digit(sql_[pos_ - 1]))) {
       ++pos_;
     }
   }
 
   TokenKind ScanNumber() {
     std::size_t begin = pos_;
-    if (sql_[pos_] == '0' && (At(pos_ + 1) == 'x' || At(pos_ + 1) == 'X') && IsHexDigit(At(pos_ + 2))) {
+    if (sql_[pos_] == '0' && (At(pos_ + 1) == 'x' || At(pos_ + 1) == 'X') &&
+        IsHexDigit(At(pos_ + 2))) {
       pos_ += 2;
       ScanDigits(true);
     } else {
@@ -177,20 +185,23 @@ class Scanner {
     return TokenKind::kVariable;
   }
 
+  // One of ( ) , ; . + * / % & ~ alone, or the longest of - -> ->> = == < <=
+  // <> << > >= >> | || and !=.
   void ScanOperator() {
-    static constexpr std::array<std::string_view, 10> kLong = {
-        "->>", "->", "==", "<=", "<>", "<<", ">=", ">>", "!=", "||"};
-    std::string_view rest = sql_.substr(pos_);
-    for (std::string_view op : kLong) {
-      if (rest.starts_with(op)) {
-        pos_ += op.size();
-        return;
-      }
+    char c = sql_[pos_];
+    char next = At(pos_ + 1);
+    std::size_t size = 1;
+    if (c == '-' && next == '>') {
+      size = At(pos_ + 2) == '>' ? 3 : 2;
+    } else if ((c == '=' && next == '=') ||
+               (c == '<' && (next == '=' || next == '>' || next == '<')) ||
+               (c == '>' && (next == '=' || next == '>')) || (c == '|' && next == '|') ||
+               (c == '!' && next == '=')) {
+      size = 2;
+    } else if (std::string_view("(),;.+-*/%=<>&|~").find(c) == std::string_view::npos) {
+      ThrowSyntaxError(sql_, pos_, "unexpected character \"" + std::string(1, c) + "\"");
     }
-    if (std::string_view("(),;.+-*/%=<>&|~").find(rest[0]) == std::string_view::npos) {
-      ThrowSyntaxError(sql_, pos_, "unexpected character \"" + std::string(1, rest[0]) + "\"");
-    }
-    ++pos_;
+    pos_ += size;
   }
 
   std::string_view sql_;
@@ -201,6 +212,7 @@ class Scanner {
 
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
+  tokens.reserve(sql.size() / 4 + 1);  // about what CREATE statements hold; saves regrowing
   Scanner scanner(sql);
   do {
     tokens.push_back(scanner.Next());
@@ -217,24 +229,27 @@ std::string Unquote(const Token& token) {
   if (text[0] == '[') return std::string(inner);
   std::string name;
   name.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    name += inner[i];
-    if (inner[i] == text[0]) ++i;  // skip the second of a doubled quote
+  // Each quote inside stands doubled: copy up to and including the first of
+  // the pair, then skip the second.
+  for (std::size_t at = inner.find(text[0]); at != std::string_view::npos;
+       at = inner.find(text[0])) {
+    name += inner.substr(0, at + 1);
+    inner.remove_prefix(at + 2);
   }
-  return name;
+  return name += inner;
 }
 
 bool IsKeyword(const Token& token, std::string_view keyword) {
   if (token.kind != TokenKind::kWord || token.text.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(token.text[i])) != keyword[i]) return false;
+    if (AsciiUpper(token.text[i]) != keyword[i]) return false;
   }
   return true;
 }
 
 bool IsReserved(const Token& token) {
   if (token.kind != TokenKind::kWord) return false;
-  auto it = std::lower_bound(kReserved.begin(), kReserved.end(), token.text, LessThanKeyword);
+  auto it = std::lower_bound(kReserved.begin(), kReserved.end(), token.text, KeywordLess);
   return it != kReserved.end() && IsKeyword(token, *it);
 }
 
