@@ -13,9 +13,10 @@ TEST(JsonReportTest, OutcomeErrorCountersAndTime) {
   report.counters[static_cast<std::size_t>(Counter::AddedRelationsFields)] = -1;
   report.elapsed_time = "3 seconds";
   const std::string json = JsonDocument(report);
-  EXPECT_EQ(json.substr(0, 110),
-            "{\"outcome\": \"error\",\n \"error\": {\"number\": 3031, \"description\": \"Not a valid "
-            "\\\"password\\\".\", \"source\": \"dbupdate.dao\"},\n");
+  EXPECT_TRUE(json.starts_with(
+      "{\"outcome\": \"error\",\n \"error\": {\"number\": 3031, \"description\": \"Not a valid "
+      "\\\"password\\\".\", \"source\": \"dbupdate.dao\"},\n"))
+      << json;
   EXPECT_NE(json.find("\"counters\": {\"DeletedRelations\": 0, "), std::string::npos);
   EXPECT_NE(json.find("\"AddedTables\": 2, "), std::string::npos);
   EXPECT_NE(json.find("\"AddedRelationsFields\": -1},\n \"elapsedTime\": \"3 seconds\"}\n"),

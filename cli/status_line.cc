@@ -58,7 +58,7 @@ std::string RenderStatusLine(const StatusState& state, int width, bool colour) {
   room -= Columns(line);
   const std::string title = CutToColumns(" " + state.title, room);
   room -= Columns(title);
-  const std::string text = CutToColumns(state.text.empty() ? "" : ": " + state.text, room);
+  const std::string text = CutToColumns(state.text.empty() ? "" : " - " + state.text, room);
   line += Painted(title, kBold, colour) + text;
   if (!bar.empty()) line += BarPart(state, colour);
   return line;

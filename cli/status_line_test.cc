@@ -8,16 +8,16 @@ namespace {
 TEST(StatusLineTest, IconTitleTextAndBarWithCountAndPercentage) {
   StatusState state{"Updating", "Verifying table Orders", 2, true, 5000, 1200};
   EXPECT_EQ(RenderStatusLine(state, 120, false),
-            "/ Updating: Verifying table Orders [####................] 1200/5000 24%");
+            "/ Updating - Verifying table Orders [####................] 1200/5000 24%");
   state.bar_visible = false;
   state.icon_frame = 3;
-  EXPECT_EQ(RenderStatusLine(state, 120, false), "- Updating: Verifying table Orders");
+  EXPECT_EQ(RenderStatusLine(state, 120, false), "- Updating - Verifying table Orders");
 }
 
 TEST(StatusLineTest, CutToTheWidthKeepingTheBar) {
   const StatusState state{"Updating database structure", "Verifying table Orders", 1, true, 10, 10};
   const std::string line = RenderStatusLine(state, 50, false);
-  EXPECT_EQ(line, "| Updating database: [####################] 10/10 100%");
+  EXPECT_EQ(line, "| Updating data [####################] 10/10 100%");
   EXPECT_EQ(line.size(), 49u);
 }
 

@@ -182,7 +182,7 @@ int32_t TerminalHost::MessageBox(std::string_view text, int32_t style) {
       terminal_.Write(choices + "c\n");
     }
   }
-  if (Displaying()) Redraw();
+  if (Displaying() && terminal_.out_is_terminal) Redraw();
   return result;
 }
 
@@ -208,7 +208,7 @@ KeepOrDiscardAnswer TerminalHost::AskKeepOrDiscard(const KeepOrDiscardTexts& tex
     terminal_.Write(choices + (answer == KeepOrDiscardAnswer::kDiscard ? discard.text : keep.text) +
                     "\n");
   }
-  if (Displaying()) Redraw();
+  if (Displaying() && terminal_.out_is_terminal) Redraw();
   return answer;
 }
 

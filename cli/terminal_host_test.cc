@@ -70,10 +70,10 @@ TEST(TerminalHostTest, AtATerminalOneStatusLineIsRedrawnInPlace) {
   host.UnloadProgressWindow();
   EXPECT_EQ(fake.Output(),
             "\r\033[K  Updating"
-            "\r\033[K  Updating: Verifying table A"
-            "\r\033[K| Updating: Verifying table A"
+            "\r\033[K  Updating - Verifying table A"
+            "\r\033[K| Updating - Verifying table A"
             "\r\033[KDeleted tables: 1\nAdded tables: 2\n"
-            "\r\033[K| Updating: Verifying table A"
+            "\r\033[K| Updating - Verifying table A"
             "\n");
 }
 

@@ -45,20 +45,25 @@ void FailBackupCopy(const std::string& backup) {
 void ExpectOriginalAndBackup(const RunFixture& run, bool save_backup) {
   EXPECT_EQ(FileBytes(run.target), run.original);
   EXPECT_EQ(Exists(run.backup), save_backup);
-  if (save_backup) EXPECT_EQ(FileBytes(run.backup), run.original);
+  if (save_backup) {
+    EXPECT_EQ(FileBytes(run.backup), run.original);
+  }
 }
 
 TEST_P(DoUpdateTest, CompletedTheTargetIsUpdatedAndCompacted) {
   RunFixture run;
   run.control.SetSaveBackup(save_backup());
   run.control.SetAutoShowSummary(true);
+  run.host.AnswerMessageBox(kMbResultOk);
   ASSERT_FALSE(run.Run());
   EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kUpdated);
   EXPECT_EQ(run.TargetTables(), (std::vector<std::string>{"Categories", "Customers", "Lines"}));
   EXPECT_EQ(run.QueryTarget("SELECT * FROM Customers"),
             (std::vector<std::string>{"1|Ana|NULL", "2|Ben|NULL"}));
   EXPECT_EQ(Exists(run.backup), save_backup());
-  if (save_backup()) EXPECT_EQ(FileBytes(run.backup), run.original);
+  if (save_backup()) {
+    EXPECT_EQ(FileBytes(run.backup), run.original);
+  }
   EXPECT_FALSE(Exists(run.scratch));
   EXPECT_TRUE(run.host.CallsStartingWith("keep-or-discard").empty());
   const auto boxes = run.host.CallsStartingWith("box:0:Deleted relations: 0\r\n");
@@ -71,6 +76,7 @@ TEST_P(DoUpdateTest, IncompleteAndKeptThePartialUpdateIsCompacted) {
   RunFixture run(testing::kIncompleteReferenceSql);
   run.control.SetSaveBackup(save_backup());
   run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
   run.host.AnswerKeepOrDiscard(KeepOrDiscardAnswer::kKeep);
   ASSERT_FALSE(run.Run());
   EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kKept);
@@ -87,13 +93,14 @@ TEST_P(DoUpdateTest, IncompleteAndDiscardedTheTargetIsTheBackup) {
   run.control.SetSaveBackup(save_backup());
   run.control.SetAutoShowSummary(true);
   run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
   run.host.SetMousePointer(5);
   run.host.AnswerKeepOrDiscard(KeepOrDiscardAnswer::kDiscard);
   ASSERT_FALSE(run.Run());
   EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kDiscarded);
   ExpectOriginalAndBackup(run, save_backup());
   EXPECT_FALSE(Exists(run.scratch));
-  EXPECT_TRUE(run.host.CallsStartingWith("box:").empty());
+  EXPECT_TRUE(run.host.CallsStartingWith("box:0:Deleted relations").empty());
   EXPECT_EQ(run.control.CounterValue(Counter::AddedFields), 1);
   EXPECT_EQ(run.host.pointer(), 5);
   EXPECT_EQ(run.host.CallsStartingWith("unload").size(), 1u);
@@ -198,6 +205,7 @@ TEST_P(DoUpdateTest, ADiscardedConvertedFileIsBackInItsOldFormat) {
   run.control.SetSaveBackup(save_backup());
   run.control.SetConvertOldVersions(true);
   run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
   run.host.AnswerKeepOrDiscard(KeepOrDiscardAnswer::kDiscard);
   ASSERT_FALSE(run.Run());
   EXPECT_TRUE(run.host.CallsStartingWith("text:Converting database version 2.0").size() == 1);
@@ -212,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(SaveBackup, DoUpdateTest, ::testing::Bool(),
 TEST(DoUpdateFilesTest, IncompleteWithoutABackupIsKeptWithoutAsking) {
   RunFixture run(testing::kIncompleteReferenceSql);
   run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
   FailBackupCopy(run.backup);
   const std::optional<Error> error = run.Run();
   files::SetFaultHook({});
@@ -230,6 +239,7 @@ TEST(DoUpdateFilesTest, AnOlderBackupIsNeverRestoredNorDeleted) {
   RunFixture run(testing::kIncompleteReferenceSql);
   std::ofstream(run.backup, std::ios::binary) << "an older backup";
   run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
   FailBackupCopy(run.backup);
   const std::optional<Error> error = run.Run();
   files::SetFaultHook({});

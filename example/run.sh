@@ -7,7 +7,8 @@ set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/../setup.sh" >/dev/null
 
-work="$here/../build/example"
+root="$(cd "$here/.." && pwd)"
+work="$root/build/example"
 rm -rf "$work"
 mkdir -p "$work"
 sqlite3 "$work/shop.db" <"$here/shop-v1.sql"
@@ -15,9 +16,11 @@ sqlite3 "$work/shop-v2-reference.db" <"$here/shop-v2.sql"
 
 echo "Bringing $work/shop.db into line with $work/shop-v2-reference.db"
 status=0
-"$here/../build/cli/dbupdate" --summary "$work/shop-v2-reference.db" "$work/shop.db" || status=$?
+"$root/build/cli/dbupdate" --summary "$work/shop-v2-reference.db" "$work/shop.db" || status=$?
 
 echo
 echo "The shop database now:"
-sqlite3 "$work/shop.db" .schema
+sqlite3 "$work/shop.db" "SELECT sql || ';' FROM sqlite_schema WHERE name NOT LIKE 'MSys%' ORDER BY type DESC, name"
+echo
+sqlite3 -header -column "$work/shop.db" 'SELECT * FROM "Products"'
 exit "$status"
