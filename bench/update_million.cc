@@ -3,7 +3,9 @@
 // upgrade written by hand for the sqlite3 shell: a backup copy, one
 // transaction rebuilding each changed table once, VACUUM INTO and a rename.
 // The script runs with SQLite's default page cache and with a large one.
-// Reports the ratios and the run's peak memory.
+// Each is measured three times, interleaved, and the fastest counts, so
+// that a busy machine bends the ratios less. Reports the ratios and the
+// run's peak memory.
 // Run by hand: ./update_million [path to dbupdate]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -153,10 +155,21 @@ int main(int argc, char** argv) {
   dbupdate::testing::MakeDatabaseFile(version1, kVersion1);
   dbupdate::testing::MakeDatabaseFile(reference, kVersion2);
 
-  fs::copy_file(version1, target);
-  const Measure tool = Spawn({binary, "--hide", reference, target});
-  const Measure hand = HandUpgrade(dir.path(), version1, 2000);
-  const Measure hand_large = HandUpgrade(dir.path(), version1, 512 * 1024);
+  Measure tool;
+  Measure hand;
+  Measure hand_large;
+  // The fastest successful measure; a failure, once met, stays.
+  const auto keep_fastest = [](Measure& best, const Measure& next) {
+    const bool failed = best.status != 0 && best.seconds > 0;
+    if (failed || (best.status == 0 && next.status == 0 && next.seconds >= best.seconds)) return;
+    best = next;
+  };
+  for (int round = 0; round < 3; ++round) {
+    fs::copy_file(version1, target, fs::copy_options::overwrite_existing);
+    keep_fastest(tool, Spawn({binary, "--hide", reference, target}));
+    keep_fastest(hand, HandUpgrade(dir.path(), version1, 2000));
+    keep_fastest(hand_large, HandUpgrade(dir.path(), version1, 512 * 1024));
+  }
   if (tool.status != 0 || hand.status != 0 || hand_large.status != 0) {
     std::fprintf(stderr, "a run failed: dbupdate %d, script %d, script with a large cache %d\n",
                  tool.status, hand.status, hand_large.status);
