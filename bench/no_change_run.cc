@@ -1,9 +1,10 @@
 // A run between two identical schemas of 1,000 tables, against reading both
 // schemas once through the database layer: what the engine adds on top of
-// the reading it cannot avoid. Run by hand: ./no_change_run
+// the reading it cannot avoid. Run by hand: ./no_change_run [tables]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kTables = 1000;
+int kTables = 1000;
 constexpr int kRounds = 3;
 
 std::string Schema() {
@@ -67,7 +68,8 @@ double BestSeconds(const std::function<void()>& work) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) kTables = std::atoi(argv[1]);
   dbupdate::testing::EngineFixture fixture;
   const std::string schema = Schema();
   fixture.MakeFiles(schema, schema);

@@ -97,12 +97,8 @@ void CActualizadorBase::CopyIntoPartners(dao::Database& target, const std::strin
     if (rows >= 3) ShowProgress("|-" + std::to_string(rows));
     if (rows > kRowsToShowBar) ShowProgress("|-1");
   }
-  if (copies.empty()) {
-    for (int64_t done = kRowsPerProgressStep; done <= rows; done += kRowsPerProgressStep) {
-      ShowRowsDone(done);
-    }
-    return;
-  }
+  // One statement for every listed field; it reports the records as a copy
+  // record by record would, also when no partner takes values.
   target.CopyColumns(table, copies, kRowsPerProgressStep, ShowRowsDone);
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "messages/catalogue.h"
 #include "tests/support/engine_fixture.h"
 
 namespace dbupdate::engine {
@@ -14,7 +13,6 @@ using Rows = std::vector<std::string>;
 
 class IndexesPassTest : public ::testing::Test {
  protected:
-  IndexesPassTest() { SetLanguageBase(kEnglishBase); }
   EngineFixture fixture_;
 };
 

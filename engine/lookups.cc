@@ -16,13 +16,19 @@ namespace {
 
 constexpr int32_t kErrWrongKindOfObject = 8938;
 
+constexpr int32_t kErrItemNotFound = 3265;
+
+// The collection's lookup by name compares exactly and walks its members in
+// one go; only its "not found" answer means absent.
 template <typename T>
 bool HasMember(const dao::Collection<T>& collection, std::string_view name) {
-  const int32_t count = collection.Count();
-  for (int32_t i = 0; i < count; ++i) {
-    if (collection.Item(i)->Name() == name) return true;
+  try {
+    collection.Item(name);
+    return true;
+  } catch (const Error& error) {
+    if (error.number() != kErrItemNotFound) throw;
+    return false;
   }
-  return false;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/settings.h"
-#include "messages/catalogue.h"
 #include "tests/support/engine_fixture.h"
 
 namespace dbupdate::engine {
@@ -16,7 +15,6 @@ using Rows = std::vector<std::string>;
 
 class PrimaryKeysTest : public ::testing::Test {
  protected:
-  PrimaryKeysTest() { SetLanguageBase(kEnglishBase); }
   EngineFixture fixture_;
 };
 
@@ -24,7 +22,7 @@ TEST_F(PrimaryKeysTest, ANewTableGetsItsKeyOfTwoFieldsWithTheDescendingOneDescen
   fixture_.MakeFiles(
       "CREATE TABLE Lines(OrderID INT, LineNo INT,"
       " CONSTRAINT PrimaryKey PRIMARY KEY(OrderID, LineNo DESC));",
-      "");
+      "PRAGMA user_version = 1;");
   fixture_.link().SetPolicy(dbuPromptToUser);  // an empty table raises no question
 
   EXPECT_TRUE(fixture_.Run());

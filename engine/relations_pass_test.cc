@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "dbupdate/settings.h"
-#include "messages/catalogue.h"
 #include "tests/support/engine_fixture.h"
 
 namespace dbupdate::engine {
@@ -15,7 +14,6 @@ using Rows = std::vector<std::string>;
 
 class RelationsPassTest : public ::testing::Test {
  protected:
-  RelationsPassTest() { SetLanguageBase(kEnglishBase); }
 
   Rows IndexNamed(const std::string& name) const {
     return fixture_.QueryTarget("SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = '" +
@@ -150,6 +148,12 @@ TEST_F(RelationsPassTest, ARelationThatKeepsWaitingIsLeftOutAndTheRunIsIncomplet
 
   EXPECT_FALSE(fixture_.Run());
 
+  // Pass 1 waits and makes the relation's index; pass 2 clears it (3284),
+  // still finds no unique index and leaves the relation out; pass 3 follows
+  // the clearing and finds nothing more to do.
+  EXPECT_EQ(fixture_.CounterOf(Counter::PassesOnRelationsAndIndexes), 3);
+  EXPECT_EQ(fixture_.CounterOf(Counter::DeletedIndexes), 1);
+  EXPECT_EQ(IndexNamed("OrdersCustomers"), Rows{});
   EXPECT_EQ(fixture_.CounterOf(Counter::AddedPrimaryKeys), 0);
   EXPECT_EQ(fixture_.CounterOf(Counter::AddedRelations), 0);
   EXPECT_EQ(ForeignKeysOf("Orders"), 0);

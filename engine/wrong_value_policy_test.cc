@@ -183,8 +183,8 @@ TEST_F(WrongValuePolicyTest, EveryRowOfTheDecisionTableInBothCasesAndLanguages) 
     const bool key_case = c.blocked.kind == BlockedObject::Kind::kPrimaryKey;
     for (const DecisionRow& row : kDecisionTable) {
       SCOPED_TRACE(std::string(c.name) + " / " + row.name);
-      SetLanguageBase(c.language_base);
       EngineFixture fixture;
+      SetLanguageBase(c.language_base);  // after the fixture, which sets English
       if (key_case) {
         fixture.MakeFiles(kKeyReference, kKeyTarget);
       } else {
