@@ -20,7 +20,7 @@ status=0
 
 echo
 echo "The shop database now:"
-sqlite3 "$work/shop.db" "SELECT sql || ';' FROM sqlite_schema WHERE name NOT LIKE 'MSys%' ORDER BY type DESC, name"
+sqlite3 "$work/shop.db" "SELECT sql || ';' FROM sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'MSys%' ORDER BY type DESC, name"
 echo
 sqlite3 -header -column "$work/shop.db" 'SELECT * FROM "Products"'
 exit "$status"
