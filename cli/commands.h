@@ -9,6 +9,9 @@ namespace dbupdate::cli {
 
 using Arguments = std::vector<std::string>;
 
+// dbupdate [OPTIONS] REFERENCE TARGET: brings TARGET into line with REFERENCE.
+int RunUpdate(const Arguments& arguments);
+
 // dbupdate password [--clear] DATABASE
 int PasswordCommand(const Arguments& arguments);
 

@@ -1,18 +1,21 @@
-// The dbupdate command: entry point.
+// The dbupdate command: hands the arguments to the subcommand they name,
+// the update when they name none.
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <string>
 
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("dbupdate 1.0");
-    return 0;
+  const dbupdate::cli::Arguments arguments(argv + 1, argv + argc);
+  const dbupdate::cli::Arguments rest(arguments.empty() ? arguments.end() : arguments.begin() + 1,
+                                      arguments.end());
+  try {
+    if (!arguments.empty() && arguments[0] == "password") return dbupdate::cli::PasswordCommand(rest);
+    if (!arguments.empty() && arguments[0] == "inspect") return dbupdate::cli::InspectCommand(rest);
+    return dbupdate::cli::RunUpdate(arguments);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dbupdate: %s\n", error.what());
+    return 1;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "password") == 0)
-    return dbupdate::cli::PasswordCommand(dbupdate::cli::Arguments(argv + 2, argv + argc));
-  if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0)
-    return dbupdate::cli::InspectCommand(dbupdate::cli::Arguments(argv + 2, argv + argc));
-  std::fputs("usage: dbupdate [OPTIONS] REFERENCE TARGET\n", stderr);
-  return 2;
 }

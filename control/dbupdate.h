@@ -11,15 +11,25 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "dbupdate/counters.h"
 #include "dbupdate/host.h"
+#include "control/run_outcome.h"
 #include "dbupdate/settings.h"
 #include "engine/control_link.h"
 
 namespace dbupdate {
+
+namespace dao {
+class Database;
+class Workspace;
+}  // namespace dao
+namespace engine {
+class CActualizadorBase;
+}  // namespace engine
 
 class PropertyBag;
 
@@ -79,6 +89,14 @@ class DBUpdate : private engine::ControlLink {
   // One message box (style 0) with the counters and the elapsed time.
   void ShowSummary();
 
+  // One synchronisation of DBToUpdate with DBRef. Returns at once while this
+  // control runs. Error 4567..4571 for an empty, missing or identical file
+  // name, raised before anything changes; otherwise the error that ended
+  // the run, raised once its progress window has gone.
+  void Update();
+  // How the last run ended.
+  RunOutcome LastRunOutcome() const { return last_run_outcome_; }
+
   // The introduction dialog has been dealt with for this control.
   bool FirstMessageShown() const { return first_message_shown_; }
 
@@ -90,6 +108,14 @@ class DBUpdate : private engine::ControlLink {
 
  private:
   friend class DBUpdateInternal;
+  friend class UpdateRun;
+
+  // One run, from the backup copy to the summary; stores an error it meets
+  // as the pending error and returns.
+  void DoUpdate();
+  // The compaction format of a Version text: "1.0" 1, "1.1" 8, "2.0" 16,
+  // "3.0" 32, any other 0.
+  static int32_t VersionToDbType(const std::string& version);
 
   void SetCounterValue(Counter counter, int32_t value) override {
     counters_[static_cast<std::size_t>(counter)] = value;
@@ -124,6 +150,13 @@ class DBUpdate : private engine::ControlLink {
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};
+
+  // Held by a run only while it lasts.
+  dao::Workspace* workspace_ = nullptr;
+  std::shared_ptr<dao::Database> database_to_update_;
+  std::shared_ptr<dao::Database> reference_database_;
+  std::shared_ptr<engine::CActualizadorBase> engine_;
+  RunOutcome last_run_outcome_ = RunOutcome::kNone;
 };
 
 }  // namespace dbupdate

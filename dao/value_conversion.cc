@@ -111,6 +111,55 @@ double DaysAndSecondsToDate(int64_t days, int64_t seconds) {
   return days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
 }
 
+// A number read from a text: whole when it fits 64 bits and had no point or exponent.
+struct Number {
+  bool whole;
+  int64_t integer;
+  double real;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One pass over the text; the digits of a whole number are summed as they
+// go, so the common case never reads the text twice.
+std::optional<Number> ReadNumber(std::string_view text) {
+  text = Trim(text);
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  const std::size_t digits_start = pos;
+  uint64_t magnitude = 0;
+  bool fits = true;
+  for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+    const uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+    if (magnitude > (UINT64_MAX - digit) / 10) fits = false;
+    magnitude = magnitude * 10 + digit;
+  }
+  std::size_t digits = pos - digits_start;
+  bool whole = true;
+  if (pos < text.size() && text[pos] == '.') {
+    whole = false;
+    for (++pos; pos < text.size() && IsDigit(text[pos]); ++pos) ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    whole = false;
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    const std::size_t exponent_start = pos;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    if (pos == exponent_start) return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (whole && fits && magnitude <= limit)
+    return Number{true, negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude), 0};
+  double r = 0;
+  const auto [end, ec] = std::from_chars(text.data() + digits_start, text.data() + text.size(), r);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(r)) return std::nullopt;
+  return Number{false, 0, negative ? -r : r};
+}
+
 bool IsWhole(double r) { return std::nearbyint(r) == r; }
 
 Value NumberValue(double r) {
@@ -127,8 +176,8 @@ std::optional<double> NumberOf(const ValueRef& value) {
     case ValueRef::Kind::kReal:
       return std::isfinite(value.real) ? std::optional<double>(value.real) : std::nullopt;
     case ValueRef::Kind::kText:
-      if (auto number = ParseNumber(value.bytes))
-        return number->IsInt() ? static_cast<double>(number->AsInt()) : number->AsDouble();
+      if (auto number = ReadNumber(value.bytes))
+        return number->whole ? static_cast<double>(number->integer) : number->real;
       return ParseDateText(value.bytes);
     default:
       return std::nullopt;
@@ -143,8 +192,8 @@ Conversion ToWhole(const ValueRef& value, int64_t min, int64_t max) {
     return Conversion{Value(value.integer)};
   }
   if (value.kind == ValueRef::Kind::kText) {
-    if (auto number = ParseNumber(value.bytes); number && number->IsInt()) {
-      return ToWhole(ValueRef{ValueRef::Kind::kInteger, number->AsInt(), 0, {}}, min, max);
+    if (auto number = ReadNumber(value.bytes); number && number->whole) {
+      return ToWhole(ValueRef{ValueRef::Kind::kInteger, number->integer, 0, {}}, min, max);
     }
   }
   const auto number = NumberOf(value);
@@ -297,42 +346,9 @@ ValueRef ValueRef::Of(const Value& value) {
 }
 
 std::optional<Value> ParseNumber(std::string_view text) {
-  text = Trim(text);
-  std::size_t pos = 0;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  const std::size_t digits_start = pos;
-  std::size_t digits = 0;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos, ++digits;
-  bool whole = true;
-  if (pos < text.size() && text[pos] == '.') {
-    whole = false;
-    ++pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    whole = false;
-    ++pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    const std::size_t exponent_start = pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    if (pos == exponent_start) return std::nullopt;
-  }
-  if (pos != text.size()) return std::nullopt;
-  const char* first = text.data() + digits_start;
-  const char* last = text.data() + text.size();
-  if (whole) {
-    uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(first, last, magnitude);
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    if (ec == std::errc() && end == last && magnitude <= limit)
-      return Value(negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude));
-  }
-  double r = 0;
-  auto [end, ec] = std::from_chars(first, last, r);
-  if (ec != std::errc() || end != last || !std::isfinite(r)) return std::nullopt;
-  return Value(negative ? -r : r);
+  const auto number = ReadNumber(text);
+  if (!number) return std::nullopt;
+  return number->whole ? Value(number->integer) : Value(number->real);
 }
 
 std::optional<double> ParseDateText(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "dao/value_conversion.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "dao/objects.h"
@@ -37,6 +39,9 @@ TEST(ValueConversionTest, ConvertsAsTheDesktopEngine) {
       {int64_t{40000}, Shape(dbInteger), Value(), kConversionError},
       {2147483647.6, Shape(dbLong), Value(), kConversionError},
       {"9223372036854775807", Shape(dbBigInt), int64_t{9223372036854775807}, 0},
+      {"-9223372036854775808", Shape(dbBigInt), std::numeric_limits<int64_t>::min(), 0},
+      {"9223372036854775808", Shape(dbBigInt), Value(), kConversionError},
+      {"18446744073709551616", Shape(dbDouble), 18446744073709551616.0, 0},
       {1e300, Shape(dbSingle), Value(), kConversionError},
       {0.1, Shape(dbSingle), static_cast<double>(0.1f), 0},
       {1.23456, Shape(dbCurrency), 1.2346, 0},

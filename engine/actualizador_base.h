@@ -1,18 +1,36 @@
 // The schema synchronisation engine: brings an open database into line with
 // an open reference, pass after pass, counting through its control. One
 // object serves one synchronisation; it owns only its two name lists.
+//
+// Every loop of a run ends. A pass loop whose passes ask three times in a row
+// for another pass without having changed anything, three returns in a row to
+// the restart point with no change between them, and a field whose rebuild
+// asks for a fourth further cycle end the run with Error kErrNotConverging,
+// whose description names the object that could not be brought into line and
+// why; the counters keep what was counted. Passes report their changes
+// (NoteChange) and what they failed to do (NoteUnresolved) for this.
+//
+// A table or field whose name matches the reference only when letter case is
+// ignored is renamed to the reference's spelling, keeping its data.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dao/database.h"
 #include "dao/objects.h"
+#include "dbupdate/counters.h"
 #include "engine/control_link.h"
 
 namespace dbupdate::engine {
+
+// Raised when a pass keeps asking for more passes without bringing an object
+// into line; the description names the object.
+inline constexpr int32_t kErrNotConverging = 8940;
 
 class CActualizadorBase {
  public:
@@ -44,11 +62,95 @@ class CActualizadorBase {
   bool TieneAutonumerico(dao::TableDef& table);
 
  private:
+  // Thrown by a pass to end ActualizarEstructura at once with the result
+  // False (the version stop, an abort under the wrong-value policy).
+  struct StopSynchronisation {};
+  // Thrown by a restarting step: the driver goes back to its restart point.
+  struct BackToRestartPoint {};
+
   ControlLink& control() const;
+
+  // Counters: read through the control, written back changed; an increment
+  // beyond the 32-bit range raises overflow (error 6).
+  int32_t CounterValue(Counter counter) const;
+  void AddToCounter(Counter counter, int32_t amount);
+  // Shows message n of the catalogue, followed by suffix.
+  void ShowMessage(int32_t n, std::string_view suffix = {});
+
+  // Every pass reports what it changed and what it could not do, so that a
+  // loop that turns without changing anything can be ended.
+  void NoteChange() { ++changes_; }
+  void NoteUnresolved(std::string what) { unresolved_ = std::move(what); }
+  // Called where a loop is about to turn again: ends the run with
+  // kErrNotConverging when this makes too many turns in a row without a change.
+  void CheckLoopMoves(int64_t changes_at_turn_start, int& idle_turns) const;
+
+  // Driver stages.
+  void RunCycles(dao::Database& reference, dao::Database& target);
+  void RemovalPasses(dao::Database& reference, dao::Database& target);
+  void RelationsAndIndexesStage(dao::Database& reference, dao::Database& target);
+  void CheckDeferredRebuilds();
+
+  // Removal passes.
+  void RelationRemoval(dao::Database& reference, dao::Database& target);
+  void TableRemoval(dao::Database& reference, dao::Database& target);
+  void IndexAndFieldRemoval(dao::Database& reference, dao::Database& target);
+  void IndexRemoval(dao::Database& target, dao::TableDef& reference_table, dao::TableDef& table);
+  void FieldRemoval(dao::TableDef& reference_table, dao::TableDef& table);
+  void DeleteObsoleteIndex(dao::Database& target, dao::TableDef& table, const std::string& name);
+  // Deletes the index or, when that fails, goes back to the restart point.
+  void DeleteIndexOrRestart(dao::TableDef& table, const std::string& name);
+  // Deletes an obsolete table, or renames it when only letter case differs.
+  void RemoveOrRenameTable(dao::Database& reference, dao::Database& target,
+                           const std::string& name);
+
+  // Tables pass.
+  void TablesPass(dao::Database& reference, dao::Database& target);
+  void TableStep(dao::Database& reference, dao::Database& target, dao::TableDef& reference_table);
+  void FieldStep(dao::TableDef& table, dao::Field& reference_field, bool new_table);
+  void AppendNewTable(dao::Database& target, const std::shared_ptr<dao::TableDef>& table);
+
+  // Field rebuild.
+  bool CreatePartners(dao::Database& target, dao::Database& reference, const std::string& table);
+  void CopyIntoPartners(dao::Database& target, const std::string& table);
+  bool SwapPartners(dao::Database& target, const std::string& table);
+
+  // Brings the primary keys of one table into line with its reference table.
+  void PrimaryKeysOfTable(dao::Database& reference, dao::Database& target,
+                          dao::TableDef& reference_table, dao::TableDef& target_table);
+  // One pass over the reference relations; sets repeat_ when it changed something.
+  void RelationsPass(dao::Database& reference, dao::Database& target);
+  // One pass over the reference indexes; sets repeat_ when it changed something.
+  void IndexesPass(dao::Database& reference, dao::Database& target);
+
+  // Relations pass: appending one new relation, the records that break it,
+  // and a relation that has to wait for a later pass.
+  enum class RelationAppend { kAppended, kWaiting, kLeftOut };
+  RelationAppend AppendNewRelation(dao::Database& target,
+                                   const std::shared_ptr<dao::Relation>& relation,
+                                   int32_t field_count);
+  // False when the relation is left out; throws StopSynchronisation on abort.
+  bool DeleteRecordsBreakingRelation(dao::Database& target, dao::Relation& relation);
+  RelationAppend WaitForLaterPass(const std::string& name);
 
   ControlLink* control_ = nullptr;
   std::vector<std::string> relaciones_no_creadas_;
   std::vector<std::string> campos_a_cambiar_;
+
+  // Run state of one ActualizarEstructura call.
+  bool left_out_ = false;
+  bool repeat_ = false;
+  bool rebuild_ = false;
+  int32_t table_number_ = 0;
+
+  int64_t changes_ = 0;
+  std::string unresolved_;
+  // Fields whose rebuild asked for another cycle in this cycle ("table.field"),
+  // and how many cycles each has asked for in the run.
+  std::vector<std::string> deferred_this_cycle_;
+  std::map<std::string, int> deferred_cycles_;
+  // Passes of the stage in which each new relation could not be appended yet.
+  std::map<std::string, int> relation_failures_;
 };
 
 }  // namespace dbupdate::engine

@@ -1,0 +1,71 @@
+#include "cli/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace dbupdate::cli {
+namespace {
+
+// Turns echo off on a terminal for as long as it lives.
+class EchoOff {
+ public:
+  explicit EchoOff(int fd) : fd_(fd), active_(tcgetattr(fd, &saved_) == 0) {
+    if (!active_) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_;
+};
+
+}  // namespace
+
+Terminal Terminal::Standard() {
+  Terminal terminal;
+  terminal.out_is_terminal = isatty(STDERR_FILENO) == 1;
+  terminal.in_is_terminal = isatty(STDIN_FILENO) == 1;
+  const char* no_colour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::string(term) == "dumb";
+  terminal.colour = terminal.out_is_terminal && !dumb && (no_colour == nullptr || *no_colour == '\0');
+  return terminal;
+}
+
+int Terminal::Width() const {
+  winsize size{};
+  if (out_is_terminal && ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  return 80;
+}
+
+std::optional<std::string> Terminal::ReadLine(bool secret) const {
+  std::optional<EchoOff> echo_off;
+  if (secret && in_is_terminal) echo_off.emplace(fileno(in));
+  std::string line;
+  int c = 0;
+  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  if (secret && in_is_terminal) Write("\n");
+  if (c == EOF && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void Terminal::Write(const std::string& text) const {
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+}
+
+}  // namespace dbupdate::cli

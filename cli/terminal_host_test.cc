@@ -1,0 +1,162 @@
+#include "cli/terminal_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dbupdate/error.h"
+
+namespace dbupdate::cli {
+namespace {
+
+// A terminal over an output file and scripted input, read back as text.
+class FakeTerminal {
+ public:
+  FakeTerminal(bool out_is_terminal, bool in_is_terminal, const std::string& input = "")
+      : input_(input) {
+    terminal_.out = std::tmpfile();
+    terminal_.in = fmemopen(input_.data(), input_.size() + 1, "r");
+    terminal_.out_is_terminal = out_is_terminal;
+    terminal_.in_is_terminal = in_is_terminal;
+  }
+  ~FakeTerminal() {
+    std::fclose(terminal_.out);
+    std::fclose(terminal_.in);
+  }
+  FakeTerminal(const FakeTerminal&) = delete;
+  FakeTerminal& operator=(const FakeTerminal&) = delete;
+
+  const Terminal& terminal() const { return terminal_; }
+  std::string Output() const {
+    std::fflush(terminal_.out);
+    std::rewind(terminal_.out);
+    std::string text;
+    for (int c = 0; (c = std::fgetc(terminal_.out)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  std::string input_;
+  Terminal terminal_;
+};
+
+const KeepOrDiscardTexts kQuestion{"Not totally updated. Keep or discard?", "&Keep", "&Discard"};
+
+TEST(TerminalHostTest, WithoutATerminalProgressIsPlainLines) {
+  FakeTerminal fake(false, false);
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
+  ProgressWindow& window = host.ProgressWindowInstance();
+  window.SetTitle("Updating");
+  window.SetText("Preparing...");
+  host.ShowProgressWindow();
+  window.SetText("Reading information...");
+  window.SetIconFrame(1);
+  window.SetBarVisible(true);
+  window.SetBarValue(50);
+  host.UnloadProgressWindow();
+  EXPECT_EQ(fake.Output(), "Updating\nPreparing...\nReading information...\n");
+}
+
+TEST(TerminalHostTest, AtATerminalOneStatusLineIsRedrawnInPlace) {
+  FakeTerminal fake(true, false);
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
+  ProgressWindow& window = host.ProgressWindowInstance();
+  window.SetTitle("Updating");
+  host.ShowProgressWindow();
+  window.SetText("Verifying table A");
+  window.SetIconFrame(1);
+  host.MessageBox("Deleted tables: 1\r\nAdded tables: 2\r\n", kMbOkOnly);
+  host.UnloadProgressWindow();
+  EXPECT_EQ(fake.Output(),
+            "\r\033[K  Updating"
+            "\r\033[K  Updating - Verifying table A"
+            "\r\033[K| Updating - Verifying table A"
+            "\r\033[KDeleted tables: 1\nAdded tables: 2\n"
+            "\r\033[K| Updating - Verifying table A"
+            "\n");
+}
+
+TEST(TerminalHostTest, AWindowMovedOffScreenShowsNothing) {
+  for (bool at_terminal : {false, true}) {
+    FakeTerminal fake(at_terminal, false);
+    TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
+    ProgressWindow& window = host.ProgressWindowInstance();
+    window.MoveOffScreen();
+    window.SetTitle("Updating");
+    host.ShowProgressWindow();
+    window.SetText("Verifying table A");
+    host.UnloadProgressWindow();
+    EXPECT_EQ(fake.Output(), "") << at_terminal;
+  }
+}
+
+TEST(TerminalHostTest, TheBarRefusesAPositionOutsideItsRange) {
+  FakeTerminal fake(false, false);
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
+  ProgressWindow& window = host.ProgressWindowInstance();
+  window.SetBarMaximum(300);
+  window.SetBarValue(300);
+  try {
+    window.SetBarValue(301);
+    FAIL() << "accepted";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 380);
+  }
+  EXPECT_THROW(window.SetBarValue(-1), Error);
+}
+
+TEST(TerminalHostTest, KeepOrDiscardIsAskedAtATerminalUntilAnswered) {
+  FakeTerminal fake(true, true, "x\n  d\n");
+  TerminalHost host(fake.terminal(), Language::kEnglish, KeepOrDiscardAnswer::kKeep);
+  EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), KeepOrDiscardAnswer::kDiscard);
+  EXPECT_EQ(fake.Output(),
+            "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: [k] Keep, [d] Discard: ");
+}
+
+TEST(TerminalHostTest, KeepOrDiscardClosedAtTheEndOfInput) {
+  FakeTerminal fake(true, true, "");
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
+  EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), KeepOrDiscardAnswer::kClosed);
+}
+
+TEST(TerminalHostTest, WithoutATerminalKeepOrDiscardIsAnsweredByTheOption) {
+  const std::pair<std::optional<KeepOrDiscardAnswer>, KeepOrDiscardAnswer> cases[] = {
+      {std::nullopt, KeepOrDiscardAnswer::kKeep},
+      {KeepOrDiscardAnswer::kKeep, KeepOrDiscardAnswer::kKeep},
+      {KeepOrDiscardAnswer::kDiscard, KeepOrDiscardAnswer::kDiscard},
+  };
+  for (const auto& [option, answer] : cases) {
+    FakeTerminal fake(false, false, "d\n");
+    TerminalHost host(fake.terminal(), Language::kEnglish, option);
+    EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), answer);
+    EXPECT_EQ(fake.Output(), "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: " +
+                                 std::string(answer == KeepOrDiscardAnswer::kKeep ? "Keep" : "Discard") +
+                                 "\n");
+  }
+}
+
+TEST(TerminalHostTest, YesNoCancelAtATerminalAndCancelWithoutOne) {
+  const struct {
+    bool interactive;
+    Language language;
+    const char* input;
+    int32_t result;
+  } cases[] = {
+      {true, Language::kEnglish, "yes\n", kMbResultYes},
+      {true, Language::kEnglish, "n\n", kMbResultNo},
+      {true, Language::kEnglish, "\n", kMbResultCancel},
+      {true, Language::kSpanish, "s\n", kMbResultYes},
+      {false, Language::kEnglish, "y\n", kMbResultCancel},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal fake(c.interactive, c.interactive, c.input);
+    TerminalHost host(fake.terminal(), c.language, std::nullopt);
+    EXPECT_EQ(host.MessageBox("Delete the records?", kMbYesNoCancel | kMbExclamation), c.result)
+        << c.input;
+    EXPECT_EQ(host.MessageBox("Done", kMbInformation), kMbResultOk);
+  }
+}
+
+}  // namespace
+}  // namespace dbupdate::cli

@@ -1,0 +1,145 @@
+// The update command: options and --config into the control's properties,
+// passwords from their sources, one run, and its outcome as text, as the
+// JSON document and as the exit status.
+#include <cstdio>
+#include <optional>
+
+#include "cli/commands.h"
+#include "cli/dry_run.h"
+#include "cli/json_report.h"
+#include "cli/options.h"
+#include "cli/passwords.h"
+#include "cli/terminal_host.h"
+#include "control/dbupdate.h"
+#include "control/ini_property_bag.h"
+
+namespace dbupdate::cli {
+namespace {
+
+constexpr int kBadUsage = 2;
+
+int BadUsage(const UsageError& error, Language language) {
+  std::fprintf(stderr, "dbupdate: %s\n%s\n", error.Describe(language).c_str(),
+               Text(CliText::kTryHelp, language).c_str());
+  return kBadUsage;
+}
+
+Language LanguageOf(const DBUpdate& control) {
+  return control.Language() == dbuSpanish ? Language::kSpanish : Language::kEnglish;
+}
+
+// The --config bag first, then every option given on the command line.
+void Configure(DBUpdate& control, const UpdateOptions& options) {
+  if (options.config_file) {
+    IniPropertyBag bag = IniPropertyBag::Load(*options.config_file);
+    control.ReadProperties(bag);
+  }
+  if (options.language) control.SetLanguage(*options.language == Language::kSpanish ? 0 : 1);
+  if (options.policy) control.SetRegisterDeletionForWrongValues(*options.policy);
+  if (options.save_backup) control.SetSaveBackup(true);
+  if (options.convert_old_versions) control.SetConvertOldVersions(true);
+  if (options.summary) control.SetAutoShowSummary(true);
+  if (options.hide) control.SetRunHide(true);
+}
+
+// The password of path from its sources; what --config gave stays when
+// there is none, and a prompt asks only for a locked file at a terminal.
+std::optional<std::string> PasswordFor(const std::string& path, const PasswordSource& source,
+                                       bool configured, const Terminal& terminal,
+                                       Language language) {
+  if (std::optional<std::string> password = PasswordFrom(source)) return password;
+  if (configured || !terminal.Interactive() || !HasPasswordLock(path)) return std::nullopt;
+  return PromptPassword(terminal, language, path);
+}
+
+void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Terminal& terminal) {
+  const Language language = LanguageOf(control);
+  if (auto password = PasswordFor(options.reference,
+                                  {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
+                                  !control.DBRefPassword().empty(), terminal, language)) {
+    control.SetDBRefPassword(*password);
+  }
+  if (auto password = PasswordFor(options.target,
+                                  {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
+                                  !control.DBToUpdatePassword().empty(), terminal, language)) {
+    control.SetDBToUpdatePassword(*password);
+  }
+}
+
+RunReport ReportOf(const DBUpdate& control, RunOutcome outcome, std::optional<Error> error) {
+  RunReport report;
+  report.outcome = outcome;
+  report.error = std::move(error);
+  for (std::size_t i = 0; i < kCounterCount; ++i) {
+    report.counters[i] = control.CounterValue(static_cast<Counter>(i));
+  }
+  report.elapsed_time = control.ElapsedTime();
+  return report;
+}
+
+void Tell(const RunReport& report, const UpdateOptions& options, Language language) {
+  if (report.error) {
+    std::fprintf(stderr, "dbupdate: %s\n",
+                 Text(CliText::kError, language, std::to_string(report.error->number()),
+                      report.error->description())
+                     .c_str());
+  }
+  if (!options.hide) {
+    const CliText outcome = report.outcome == RunOutcome::kUpdated ? CliText::kOutcomeUpdated
+                            : report.outcome == RunOutcome::kKept  ? CliText::kOutcomeKept
+                                                                   : CliText::kOutcomeDiscarded;
+    if (!report.error) std::fprintf(stderr, "%s\n", Text(outcome, language, options.target).c_str());
+    if (options.dry_run) {
+      std::fprintf(stderr, "%s\n", Text(CliText::kDryRun, language, options.target).c_str());
+    }
+  }
+  if (options.json) std::fputs(JsonDocument(report).c_str(), stdout);
+}
+
+}  // namespace
+
+int RunUpdate(const Arguments& arguments) {
+  Language language = RequestedLanguage(arguments);
+  UpdateOptions options;
+  try {
+    options = ParseUpdateOptions(arguments);
+  } catch (const UsageError& error) {
+    return BadUsage(error, language);
+  }
+  if (options.help) {
+    std::fputs(Text(CliText::kHelp, language).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("dbupdate 1.0");
+    return 0;
+  }
+  const Terminal terminal = Terminal::Standard();
+  TerminalHost host(terminal, language, options.on_incomplete);
+  DBUpdate control(host);
+  std::optional<Error> error;
+  try {
+    Configure(control, options);
+    language = LanguageOf(control);
+    host.SetLanguage(language);
+    if (control.RegisterDeletionForWrongValues() == dbuPromptToUser && !terminal.Interactive()) {
+      throw UsageError(CliText::kPromptNeedsTerminal);
+    }
+    SetPasswords(control, options, terminal);
+    std::optional<DryRunCopy> copy;
+    if (options.dry_run) copy.emplace(options.target);
+    control.SetDBRef(options.reference);
+    control.SetDBToUpdate(copy ? copy->Path() : options.target);
+    control.Update();
+  } catch (const UsageError& usage) {
+    return BadUsage(usage, language);
+  } catch (const Error& caught) {
+    error = caught;
+  }
+  const RunReport report =
+      ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(), error);
+  Tell(report, options, language);
+  return ExitStatus(report.outcome);
+}
+
+}  // namespace dbupdate::cli

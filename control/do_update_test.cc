@@ -1,0 +1,293 @@
+// The files a run leaves behind, one test per way a run can end.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "control/file_ops.h"
+#include "dao/connection.h"
+#include "dao/file_format.h"
+#include "tests/support/run_fixture.h"
+
+namespace dbupdate {
+namespace {
+
+using testing::FileBytes;
+using testing::RunFixture;
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Removes the seams' faults however a test ends.
+class DoUpdateTest : public ::testing::TestWithParam<bool> {
+ protected:
+  ~DoUpdateTest() override {
+    files::SetFaultHook({});
+    dao::Connection::SetFaultHook({});
+  }
+  bool save_backup() const { return GetParam(); }
+};
+
+// Makes the final compaction (or a conversion) fail as on a full disk.
+void FailCompaction() {
+  dao::Connection::SetFaultHook(
+      [](std::string_view sql) { return sql.starts_with("VACUUM") ? SQLITE_FULL : SQLITE_OK; });
+}
+
+// Makes the backup copy fail as in a read-only folder.
+void FailBackupCopy(const std::string& backup) {
+  files::SetFaultHook([backup](std::string_view call, const std::string& path) {
+    return call == "create" && path == backup ? EROFS : 0;
+  });
+}
+
+void ExpectOriginalAndBackup(const RunFixture& run, bool save_backup) {
+  EXPECT_EQ(FileBytes(run.target), run.original);
+  EXPECT_EQ(Exists(run.backup), save_backup);
+  if (save_backup) {
+    EXPECT_EQ(FileBytes(run.backup), run.original);
+  }
+}
+
+TEST_P(DoUpdateTest, CompletedTheTargetIsUpdatedAndCompacted) {
+  RunFixture run;
+  run.control.SetSaveBackup(save_backup());
+  run.control.SetAutoShowSummary(true);
+  run.host.AnswerMessageBox(kMbResultOk);
+  ASSERT_FALSE(run.Run());
+  EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kUpdated);
+  EXPECT_EQ(run.TargetTables(), (std::vector<std::string>{"Categories", "Customers", "Lines"}));
+  EXPECT_EQ(run.QueryTarget("SELECT * FROM Customers"),
+            (std::vector<std::string>{"1|Ana|NULL", "2|Ben|NULL"}));
+  EXPECT_EQ(Exists(run.backup), save_backup());
+  if (save_backup()) {
+    EXPECT_EQ(FileBytes(run.backup), run.original);
+  }
+  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_TRUE(run.host.CallsStartingWith("keep-or-discard").empty());
+  const auto boxes = run.host.CallsStartingWith("box:0:Deleted relations: 0\r\n");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Added tables: 1\r\n"), std::string::npos);
+  EXPECT_NE(run.control.ElapsedTime(), "");
+}
+
+TEST_P(DoUpdateTest, IncompleteAndKeptThePartialUpdateIsCompacted) {
+  RunFixture run(testing::kIncompleteReferenceSql);
+  run.control.SetSaveBackup(save_backup());
+  run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
+  run.host.AnswerKeepOrDiscard(KeepOrDiscardAnswer::kKeep);
+  ASSERT_FALSE(run.Run());
+  EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kKept);
+  EXPECT_EQ(run.host.CallsStartingWith("keep-or-discard").size(), 1u);
+  EXPECT_EQ(run.QueryTarget("SELECT COUNT(*) FROM Lines"), std::vector<std::string>{"3"});
+  EXPECT_EQ(run.QueryTarget("SELECT name FROM pragma_table_info('Customers') WHERE name='Email'"),
+            std::vector<std::string>{"Email"});
+  EXPECT_EQ(Exists(run.backup), save_backup());
+  EXPECT_FALSE(Exists(run.scratch));
+}
+
+TEST_P(DoUpdateTest, IncompleteAndDiscardedTheTargetIsTheBackup) {
+  RunFixture run(testing::kIncompleteReferenceSql);
+  run.control.SetSaveBackup(save_backup());
+  run.control.SetAutoShowSummary(true);
+  run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
+  run.host.SetMousePointer(5);
+  run.host.AnswerKeepOrDiscard(KeepOrDiscardAnswer::kDiscard);
+  ASSERT_FALSE(run.Run());
+  EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kDiscarded);
+  ExpectOriginalAndBackup(run, save_backup());
+  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_TRUE(run.host.CallsStartingWith("box:0:Deleted relations").empty());
+  EXPECT_EQ(run.control.CounterValue(Counter::AddedFields), 1);
+  EXPECT_EQ(run.host.pointer(), 5);
+  EXPECT_EQ(run.host.CallsStartingWith("unload").size(), 1u);
+}
+
+TEST_P(DoUpdateTest, AnErrorInTheEngineRestoresTheTarget) {
+  RunFixture run;
+  run.control.SetSaveBackup(save_backup());
+  dao::Connection::SetFaultHook([](std::string_view sql) {
+    return sql.find("Categories") != std::string_view::npos && sql.starts_with("CREATE")
+               ? SQLITE_IOERR
+               : SQLITE_OK;
+  });
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->number(), 0);
+  EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kError);
+  ExpectOriginalAndBackup(run, save_backup());
+}
+
+// Mended: the backup goes only after the compacted file has replaced the
+// target, so a full disk at the compaction puts the target back whatever
+// SaveBackup says.
+TEST_P(DoUpdateTest, AFailedFinalCompactionPutsTheTargetBack) {
+  RunFixture run;
+  run.control.SetSaveBackup(save_backup());
+  FailCompaction();
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  ExpectOriginalAndBackup(run, save_backup());
+}
+
+TEST_P(DoUpdateTest, AFailedReplacementByTheCompactedFilePutsTheTargetBack) {
+  RunFixture run;
+  run.control.SetSaveBackup(save_backup());
+  const std::string target = run.target;
+  const std::string scratch = run.scratch;
+  bool replacing = false;
+  files::SetFaultHook([&](std::string_view call, const std::string& path) {
+    // Only the compacted scratch file's rename fails, not the restore.
+    if (call == "fsync" && path == scratch) replacing = true;
+    if (call != "rename" || path != target || !replacing) return 0;
+    replacing = false;
+    return ENOSPC;
+  });
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), files::kErrDiskFull);
+  ExpectOriginalAndBackup(run, save_backup());
+}
+
+TEST_P(DoUpdateTest, ATargetThatCannotBeOpenedIsReplacedByItsBackup) {
+  RunFixture run;
+  testing::LockWithPassword(run.target, "right");
+  run.original = FileBytes(run.target);
+  run.control.SetSaveBackup(save_backup());
+  run.control.SetDBToUpdatePassword("wrong");
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), 3031);
+  ExpectOriginalAndBackup(run, save_backup());
+}
+
+TEST_P(DoUpdateTest, AReferenceThatCannotBeOpenedLeavesTheTargetAsItWas) {
+  RunFixture run;
+  std::ofstream(run.reference, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  run.control.SetSaveBackup(save_backup());
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  ExpectOriginalAndBackup(run, save_backup());
+}
+
+TEST_P(DoUpdateTest, AFailedConversionLeavesTheUnconvertedFile) {
+  RunFixture run;
+  std::filesystem::remove(run.target);
+  {
+    auto connection = dao::Connection::Open(run.target, dao::OpenMode::kCreate);
+    dao::UseLegacyFormat(*connection, true);
+    connection->Exec(testing::kTargetSql);
+  }
+  dao::RaiseSchemaFormat(run.target, 3);
+  run.original = FileBytes(run.target);
+  run.control.SetSaveBackup(save_backup());
+  run.control.SetConvertOldVersions(true);
+  FailCompaction();
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  ExpectOriginalAndBackup(run, save_backup());
+  EXPECT_EQ(dao::ReadSchemaFormat(run.target), 3);
+}
+
+TEST_P(DoUpdateTest, ADiscardedConvertedFileIsBackInItsOldFormat) {
+  RunFixture run(testing::kIncompleteReferenceSql);
+  std::filesystem::remove(run.target);
+  {
+    auto connection = dao::Connection::Open(run.target, dao::OpenMode::kCreate);
+    dao::UseLegacyFormat(*connection, true);
+    connection->Exec(testing::kTargetSql);
+  }
+  dao::RaiseSchemaFormat(run.target, 3);
+  run.original = FileBytes(run.target);
+  run.control.SetSaveBackup(save_backup());
+  run.control.SetConvertOldVersions(true);
+  run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
+  run.host.AnswerKeepOrDiscard(KeepOrDiscardAnswer::kDiscard);
+  ASSERT_FALSE(run.Run());
+  EXPECT_TRUE(run.host.CallsStartingWith("text:Converting database version 2.0").size() == 1);
+  ExpectOriginalAndBackup(run, save_backup());
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveBackup, DoUpdateTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Kept" : "NotKept";
+                         });
+
+TEST(DoUpdateFilesTest, IncompleteWithoutABackupIsKeptWithoutAsking) {
+  RunFixture run(testing::kIncompleteReferenceSql);
+  run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
+  FailBackupCopy(run.backup);
+  const std::optional<Error> error = run.Run();
+  files::SetFaultHook({});
+  ASSERT_FALSE(error);
+  EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kKept);
+  EXPECT_TRUE(run.host.CallsStartingWith("keep-or-discard").empty());
+  EXPECT_FALSE(Exists(run.backup));
+  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_EQ(run.QueryTarget("SELECT name FROM pragma_table_info('Customers') WHERE name='Email'"),
+            std::vector<std::string>{"Email"});
+}
+
+// A backup left by an earlier run is older than the target: when this
+// run's copy fails it is neither offered for a discard nor deleted.
+TEST(DoUpdateFilesTest, AnOlderBackupIsNeverRestoredNorDeleted) {
+  RunFixture run(testing::kIncompleteReferenceSql);
+  std::ofstream(run.backup, std::ios::binary) << "an older backup";
+  run.control.SetRegisterDeletionForWrongValues(dbuNoCreate);
+  run.host.AnswerMessageBox(kMbResultOk);
+  FailBackupCopy(run.backup);
+  const std::optional<Error> error = run.Run();
+  files::SetFaultHook({});
+  ASSERT_FALSE(error);
+  EXPECT_TRUE(run.host.CallsStartingWith("keep-or-discard").empty());
+  EXPECT_EQ(FileBytes(run.backup), "an older backup");
+}
+
+TEST(DoUpdateFilesTest, ARequiredBackupThatCannotBeMadeStopsTheRunBeforeAnyChange) {
+  RunFixture run;
+  run.control.SetSaveBackup(true);
+  FailBackupCopy(run.backup);
+  const std::optional<Error> error = run.Run();
+  files::SetFaultHook({});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), files::kErrPermissionDenied);
+  EXPECT_NE(error->description().find(run.backup), std::string::npos);
+  EXPECT_EQ(FileBytes(run.target), run.original);
+  EXPECT_FALSE(Exists(run.backup));
+}
+
+TEST(DoUpdateFilesTest, ANamePartShorterThanFourCharactersIsError5BeforeAnyChange) {
+  RunFixture run;
+  const std::string short_name = run.dir.File("abc");
+  std::filesystem::copy_file(run.target, short_name);
+  run.control.SetDBToUpdate(short_name);
+  const std::optional<Error> error = run.Run();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), 5);
+  EXPECT_EQ(FileBytes(short_name), run.original);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir.path()), {}), 3);
+}
+
+TEST(DoUpdateFilesTest, AnOldFormatIsKeptWithoutConversionAndConvertedWithIt) {
+  for (bool convert : {false, true}) {
+    RunFixture run(testing::kTargetSql);
+    std::filesystem::remove(run.target);
+    {
+      auto connection = dao::Connection::Open(run.target, dao::OpenMode::kCreate);
+      dao::UseLegacyFormat(*connection, true);
+      connection->Exec(testing::kTargetSql);
+    }
+    run.control.SetConvertOldVersions(convert);
+    ASSERT_FALSE(run.Run()) << convert;
+    EXPECT_EQ(dao::ReadSchemaFormat(run.target), convert ? 4 : 1);
+    EXPECT_FALSE(Exists(run.scratch));
+  }
+}
+
+}  // namespace
+}  // namespace dbupdate

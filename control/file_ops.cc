@@ -1,0 +1,183 @@
+#include "control/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
+
+namespace dbupdate::files {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+int32_t NumberFor(int error_code) {
+  switch (error_code) {
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrDiskFull;
+    case EIO:
+      return kErrDeviceIo;
+    default:
+      return kErrPathFileAccess;
+  }
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error_code) {
+  throw Error(NumberFor(error_code), what + " " + path + ": " + std::strerror(error_code),
+              kErrorSource);
+}
+
+FaultHook& Hook() {
+  static FaultHook hook;
+  return hook;
+}
+
+// Fails as the system call would when the seam says so.
+void Check(std::string_view call, const std::string& path, const std::string& what) {
+  if (!Hook()) return;
+  if (const int error_code = Hook()(call, path); error_code != 0) Fail(what, path, error_code);
+}
+
+// A file descriptor closed when the object goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting what close reports (a late write error).
+  int Close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// Removes a temporary file unless it was put in its place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+void Flush(int fd, const std::string& path) {
+  Check("fsync", path, "Cannot flush");
+  if (::fsync(fd) != 0) Fail("Cannot flush", path, errno);
+}
+
+void FlushFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) Fail("Cannot open the folder of", path, errno);
+  Flush(fd.get(), folder.empty() ? "." : folder);
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    Check("write", path, "Cannot write");
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot write", path, errno);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void CopyContent(int from_fd, int to_fd, const std::string& from, const std::string& to) {
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = ::read(from_fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot read", from, errno);
+    }
+    if (got == 0) return;
+    WriteAll(to_fd, buffer.data(), static_cast<std::size_t>(got), to);
+  }
+}
+
+void Rename(const std::string& from, const std::string& to) {
+  Check("rename", to, "Cannot replace");
+  if (::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot replace", to, errno);
+  FlushFolderOf(to);
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsNormalFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) Fail("Cannot open", from, errno);
+  struct stat status {};
+  if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
+  std::string temporary = to + ".XXXXXX";
+  Check("create", to, "Cannot create a file beside");
+  Descriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
+  TemporaryFile cleanup(temporary);
+  CopyContent(source.get(), destination.get(), from, to);
+  if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
+    Fail("Cannot set the mode of", to, errno);
+  }
+  Flush(destination.get(), to);
+  if (destination.Close() != 0) Fail("Cannot write", to, errno);
+  Rename(temporary, to);
+  cleanup.Release();
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+  Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) Fail("Cannot open", from, errno);
+  struct stat replaced {};
+  if (::stat(to.c_str(), &replaced) == 0 && ::fchmod(source.get(), replaced.st_mode & 07777) != 0) {
+    Fail("Cannot set the mode of", from, errno);
+  }
+  Flush(source.get(), from);
+  Rename(from, to);
+}
+
+void DeleteFile(const std::string& path) {
+  Check("unlink", path, "Cannot delete");
+  if (::unlink(path.c_str()) != 0) Fail("Cannot delete", path, errno);
+}
+
+}  // namespace dbupdate::files

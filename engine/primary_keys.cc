@@ -1,0 +1,81 @@
+// The primary keys of one reference table, made in the table to update at
+// the end of its step of the tables pass, with the wrong-value policy
+// deciding about records whose key fields hold nulls.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbupdate/error.h"
+#include "engine/actualizador_base.h"
+#include "engine/index_filling.h"
+#include "engine/wrong_value_policy.h"
+
+namespace dbupdate::engine {
+
+namespace {
+
+// The database reports a new key over a field that holds nulls with this number.
+constexpr int32_t kErrNullInKey = 3058;
+
+std::vector<std::string> FieldNames(dao::Index& index) {
+  std::vector<std::string> names;
+  for (const auto& field : index.Fields().Members()) names.push_back(field->Name());
+  return names;
+}
+
+}  // namespace
+
+void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Database& target,
+                                           dao::TableDef& reference_table,
+                                           dao::TableDef& target_table) {
+  for (const auto& reference_index : reference_table.Indexes().Members()) {
+    std::string name;
+    bool primary = false;
+    try {
+      name = reference_index->Name();
+      primary = reference_index->Primary();
+    } catch (const Error&) {
+      continue;  // an index the reference cannot describe is passed over
+    }
+    if (!primary) continue;  // the indexes pass makes every other index
+
+    const bool new_key = !ExisteIndice(target_table, name);
+    const std::shared_ptr<dao::Index> key =
+        new_key ? target_table.CreateIndex(name) : target_table.Indexes().Item(name);
+    const int32_t field_count = FillIndex(*this, *reference_index, *key, nullptr);
+    if (!new_key) continue;
+
+    try {
+      target_table.Indexes().Append(key);
+    } catch (const Error& error) {
+      if (error.number() != kErrNullInKey) {
+        // Once more unguarded, so that a lasting failure leaves with its own error.
+        target_table.Indexes().Append(key);
+      } else {
+        switch (DecidirBorradoDeRegistros(control(), BlockedObject::PrimaryKey(target_table.Name()),
+                                          left_out_)) {
+          case WrongValueOutcome::kAbort:
+            throw StopSynchronisation{};
+          case WrongValueOutcome::kSkip:
+            continue;
+          case WrongValueOutcome::kDelete: {
+            // One statement over the key fields: each record counts once,
+            // however many of its key fields are null.
+            const int64_t deleted = target.DeleteRowsWithNull(target_table.Name(), FieldNames(*key));
+            AddToCounter(Counter::DeletedRegistersForNullValuesInNewprimaryKeys,
+                         static_cast<int32_t>(deleted));
+            NoteChange();
+            // Duplicates among the remaining records leave with their error.
+            target_table.Indexes().Append(key);
+            break;
+          }
+        }
+      }
+    }
+    AddToCounter(Counter::AddedPrimaryKeysFields, field_count);
+    AddToCounter(Counter::AddedPrimaryKeys, 1);
+    NoteChange();
+  }
+}
+
+}  // namespace dbupdate::engine

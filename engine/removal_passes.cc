@@ -1,0 +1,220 @@
+// The removal passes: relations, tables, then indexes and fields of the
+// database to update that the reference no longer has, or has in a form the
+// later passes cannot reach by changing them in place.
+#include <optional>
+#include <string>
+
+#include "dbupdate/error.h"
+#include "engine/actualizador_base.h"
+#include "engine/names.h"
+
+namespace dbupdate::engine {
+namespace {
+
+constexpr int32_t kErrFieldInIndex = 3280;
+constexpr int32_t kErrIndexUsedByRelation = 3281;
+
+// Deletes the member, absorbing a failure: returns the error, if any.
+template <typename T>
+std::optional<Error> DeleteAbsorbed(dao::Collection<T>& collection, std::string_view name) {
+  try {
+    collection.Delete(name);
+    return std::nullopt;
+  } catch (const Error& error) {
+    return error;
+  }
+}
+
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+std::string CouldNotDelete(const std::string& what, const Error& error) {
+  return what + " could not be deleted (error " + std::to_string(error.number()) + ": " +
+         error.description() + ")";
+}
+
+enum class IndexVerdict { kKeep, kObsolete, kFieldsDiffer, kPropertiesDiffer };
+
+}  // namespace
+
+void CActualizadorBase::RelationRemoval(dao::Database& reference, dao::Database& target) {
+  for (const auto& relation : target.Relations().Members()) {
+    const std::string name = relation->Name();
+    bool absent = !ExisteRelacion(reference, name);
+    bool differs = false;
+    if (!absent) {
+      auto reference_relation = reference.Relations().Item(name);
+      differs = reference_relation->Attributes() != relation->Attributes();
+      if (!differs) {
+        for (const auto& field : relation->Fields().Members()) {
+          if (!ExisteCampo(*reference_relation, field->Name())) {
+            differs = true;
+            break;
+          }
+        }
+      }
+    }
+    if (!absent && !differs) continue;
+    const auto failure = DeleteAbsorbed(target.Relations(), name);
+    if (failure) {
+      NoteUnresolved(CouldNotDelete("the relation " + Quoted(name), *failure));
+    } else {
+      NoteChange();
+      AddToCounter(Counter::DeletedRelations, 1);
+    }
+    if (differs || !failure) repeat_ = true;
+  }
+}
+
+void CActualizadorBase::TableRemoval(dao::Database& reference, dao::Database& target) {
+  for (const auto& table : target.TableDefs().Members()) {
+    if (IsSystemTable(table->Attributes())) continue;
+    const std::string name = table->Name();
+    if (!ExisteTabla(reference, name)) RemoveOrRenameTable(reference, target, name);
+  }
+}
+
+void CActualizadorBase::RemoveOrRenameTable(dao::Database& reference, dao::Database& target,
+                                            const std::string& name) {
+  for (const auto& reference_table : reference.TableDefs().Members()) {
+    if (IsSystemTable(reference_table->Attributes())) continue;
+    const std::string spelling = reference_table->Name();
+    if (SameNameIgnoringCase(spelling, name)) {
+      // The database tells table names apart without letter case, so the
+      // new spelling is reached through a name of its own.
+      auto table = target.TableDefs().Item(name);
+      table->SetName(spelling + std::string(kRebuildSuffix));
+      table->SetName(spelling);
+      NoteChange();
+      return;
+    }
+  }
+  const auto failure = DeleteAbsorbed(target.TableDefs(), name);
+  if (failure) {
+    NoteUnresolved(CouldNotDelete("the table " + Quoted(name), *failure));
+  } else {
+    NoteChange();
+    AddToCounter(Counter::DeletedTables, 1);
+  }
+  repeat_ = true;
+}
+
+void CActualizadorBase::IndexAndFieldRemoval(dao::Database& reference, dao::Database& target) {
+  for (const auto& table : target.TableDefs().Members()) {
+    const int32_t pass = CounterValue(Counter::PassesOnPreviousTablesFields);
+    if (pass == 1) {
+      ShowMessage(10);
+    } else {
+      ShowMessage(9, std::to_string(pass));
+    }
+    if (IsSystemTable(table->Attributes())) continue;
+    auto reference_table = reference.TableDefs().Item(table->Name());
+    IndexRemoval(target, *reference_table, *table);
+    FieldRemoval(*reference_table, *table);
+  }
+}
+
+void CActualizadorBase::IndexRemoval(dao::Database& target, dao::TableDef& reference_table,
+                                     dao::TableDef& table) {
+  for (const auto& index : table.Indexes().Members()) {
+    std::string name;
+    IndexVerdict verdict = IndexVerdict::kKeep;
+    try {
+      name = index->Name();
+      if (!ExisteIndice(reference_table, name)) {
+        verdict = IndexVerdict::kObsolete;
+      } else {
+        auto reference_index = reference_table.Indexes().Item(name);
+        for (const auto& field : index->Fields().Members()) {
+          if (!ExisteCampo(*reference_index, field->Name())) {
+            verdict = IndexVerdict::kFieldsDiffer;
+            break;
+          }
+        }
+        if (verdict == IndexVerdict::kKeep &&
+            (index->Foreign() != reference_index->Foreign() ||
+             index->IgnoreNulls() != reference_index->IgnoreNulls() ||
+             index->Primary() != reference_index->Primary() ||
+             index->Required() != reference_index->Required() ||
+             index->Unique() != reference_index->Unique())) {
+          verdict = IndexVerdict::kPropertiesDiffer;
+        }
+      }
+    } catch (const Error&) {
+      continue;  // an index that cannot be read is left for the next pass
+    }
+    switch (verdict) {
+      case IndexVerdict::kKeep:
+        break;
+      case IndexVerdict::kObsolete:
+        DeleteObsoleteIndex(target, table, name);
+        break;
+      case IndexVerdict::kFieldsDiffer:
+        DeleteIndexOrRestart(table, name);
+        repeat_ = true;
+        break;
+      case IndexVerdict::kPropertiesDiffer:
+        DeleteIndexOrRestart(table, name);
+        repeat_ = true;
+        return;  // the fields of the table come next
+    }
+  }
+}
+
+void CActualizadorBase::DeleteObsoleteIndex(dao::Database& target, dao::TableDef& table,
+                                            const std::string& name) {
+  const auto failure = DeleteAbsorbed(table.Indexes(), name);
+  if (failure && failure->number() == kErrIndexUsedByRelation) {
+    try {
+      BorrarRelacion(target, name);
+    } catch (const Error&) {
+      // the index stays; the next pass tries again
+    }
+    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
+                                  *failure));
+    repeat_ = true;
+    return;
+  }
+  if (failure) table.Indexes().Delete(name);
+  NoteChange();
+  repeat_ = true;
+  AddToCounter(Counter::DeletedIndexes, 1);
+}
+
+void CActualizadorBase::DeleteIndexOrRestart(dao::TableDef& table, const std::string& name) {
+  const auto failure = DeleteAbsorbed(table.Indexes(), name);
+  if (failure) {
+    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
+                                  *failure));
+    throw BackToRestartPoint{};
+  }
+  NoteChange();
+  AddToCounter(Counter::DeletedIndexes, 1);
+}
+
+void CActualizadorBase::FieldRemoval(dao::TableDef& reference_table, dao::TableDef& table) {
+  for (const auto& field : table.Fields().Members()) {
+    const std::string name = field->Name();
+    if (ExisteCampo(reference_table, name)) continue;
+    if (auto spelling = SpellingIgnoringCase(reference_table.Fields(), name)) {
+      field->SetName(*spelling);
+      NoteChange();
+      continue;
+    }
+    if (!IsTemporaryFieldName(name)) AddToCounter(Counter::DeletedFields, 1);
+    auto failure = DeleteAbsorbed(table.Fields(), name);
+    if (failure && failure->number() == kErrFieldInIndex) {
+      BorrarIndice(table, "PrimaryKey");
+      table.Fields().Delete(name);
+      failure.reset();
+    }
+    if (failure) {
+      NoteUnresolved(CouldNotDelete(
+          "the field " + Quoted(name) + " of table " + Quoted(table.Name()), *failure));
+    } else {
+      NoteChange();
+    }
+    repeat_ = true;
+  }
+}
+
+}  // namespace dbupdate::engine

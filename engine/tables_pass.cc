@@ -1,0 +1,131 @@
+// The tables pass: every user table of the reference exists in the database
+// to update with the same fields; differing fields go to the rebuild, and
+// each table is then handed to its primary-key step.
+#include <string>
+
+#include "dbupdate/error.h"
+#include "dbupdate/host.h"
+#include "engine/actualizador_base.h"
+#include "engine/names.h"
+#include "messages/catalogue.h"
+#include "messages/progress.h"
+
+namespace dbupdate::engine {
+namespace {
+
+constexpr int32_t kErrPropertyNotSettable = 3057;
+constexpr int32_t kErrFormatRefuses = 3310;
+
+// A null on either side is no difference.
+bool DefaultsDiffer(const dao::Value& a, const dao::Value& b) {
+  return !a.IsNull() && !b.IsNull() && a != b;
+}
+
+bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
+  bool differs = false;
+  differs |= field.Attributes() != reference.Attributes();
+  differs |= DefaultsDiffer(field.DefaultValue(), reference.DefaultValue());
+  differs |= field.Size() != reference.Size();
+  differs |= field.Type() != reference.Type();
+  differs |= field.ValidationRule() != reference.ValidationRule();
+  differs |= field.ValidationText() != reference.ValidationText();
+  return differs;
+}
+
+// A setting the table may refuse (3057) is skipped; any other failure is
+// tried once more and then leaves.
+template <typename Assign>
+void AssignInPlace(const Assign& assign) {
+  try {
+    assign();
+  } catch (const Error& error) {
+    if (error.number() == kErrPropertyNotSettable) return;
+    assign();
+  }
+}
+
+}  // namespace
+
+void CActualizadorBase::TablesPass(dao::Database& reference, dao::Database& target) {
+  table_number_ = 0;
+  AddToCounter(Counter::PassesOnTables, 1);
+  rebuild_ = false;
+  deferred_this_cycle_.clear();
+  for (const auto& reference_table : reference.TableDefs().Members()) {
+    if (IsSystemTable(reference_table->Attributes())) continue;
+    ++table_number_;
+    const int32_t pass = CounterValue(Counter::PassesOnTables);
+    std::string number = std::to_string(table_number_);
+    if (pass > 1) number += GetMessage(76) + std::to_string(pass);
+    ShowMessage(11, number);
+    TableStep(reference, target, *reference_table);
+  }
+}
+
+void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& target,
+                                  dao::TableDef& reference_table) {
+  const std::string name = reference_table.Name();
+  const bool new_table = !ExisteTabla(target, name);
+  std::shared_ptr<dao::TableDef> table =
+      new_table ? target.CreateTableDef(name) : target.TableDefs().Item(name);
+  campos_a_cambiar_.clear();
+  for (const auto& reference_field : reference_table.Fields().Members()) {
+    FieldStep(*table, *reference_field, new_table);
+  }
+  if (!campos_a_cambiar_.empty()) {
+    ShowMessage(74, std::to_string(table_number_) + "...");
+    if (CambiarTiposDeCampos(target, reference, name)) rebuild_ = true;
+    ShowProgress("@");
+    ShowProgress("|-2");
+  }
+  if (new_table) {
+    AppendNewTable(target, table);
+    AddToCounter(Counter::AddedTables, 1);
+  }
+  PrimaryKeysOfTable(reference, target, reference_table, *table);
+}
+
+void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_field,
+                                  bool new_table) {
+  const std::string name = reference_field.Name();
+  if (ExisteCampo(table, name)) {
+    if (new_table) return;
+    auto field = table.Fields().Item(name);
+    if (DefinitionsDiffer(*field, reference_field)) {
+      campos_a_cambiar_.push_back(name);
+      AddToCounter(Counter::UpdatedFields, 1);
+      return;
+    }
+    AssignInPlace([&] { field->SetOrdinalPosition(reference_field.OrdinalPosition()); });
+    AssignInPlace([&] { field->SetRequired(reference_field.Required()); });
+    return;
+  }
+  auto field = table.CreateField(name, reference_field.Type(), reference_field.Size());
+  field->SetAttributes(reference_field.Attributes());
+  field->SetDefaultValue(reference_field.DefaultValue());
+  field->SetOrdinalPosition(reference_field.OrdinalPosition());
+  field->SetRequired(reference_field.Required());
+  field->SetSize(reference_field.Size());
+  field->SetType(reference_field.Type());
+  field->SetValidationRule(reference_field.ValidationRule());
+  field->SetValidationText(reference_field.ValidationText());
+  table.Fields().Append(field);
+  NoteChange();
+  AddToCounter(Counter::AddedFields, 1);
+}
+
+void CActualizadorBase::AppendNewTable(dao::Database& target,
+                                       const std::shared_ptr<dao::TableDef>& table) {
+  try {
+    target.TableDefs().Append(table);
+  } catch (const Error& error) {
+    if (error.number() == kErrFormatRefuses) {
+      control().host().MessageBox(GetMessage(78) + target.Version() + GetMessage(79), kMbOkOnly);
+      throw StopSynchronisation{};
+    }
+    target.TableDefs().Append(table);
+  }
+  NoteChange();
+}
+
+}  // namespace dbupdate::engine

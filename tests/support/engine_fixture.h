@@ -1,0 +1,110 @@
+// What engine tests share: reference and target files made from SQL in a
+// temporary folder, a control link with counters and a policy, and one
+// synchronisation run through the scripted host, with its progress texts
+// read back in the order the engine showed them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dao/database.h"
+#include "dbupdate/counters.h"
+#include "engine/control_link.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace dbupdate::testing {
+
+// The control as the engine sees it: nineteen counters, a policy, a host.
+class TestControlLink : public engine::ControlLink {
+ public:
+  explicit TestControlLink(Host& host) : host_(host) {}
+
+  int32_t CounterValue(Counter counter) const override {
+    return counters_[static_cast<std::size_t>(counter)];
+  }
+  void SetCounterValue(Counter counter, int32_t value) override {
+    counters_[static_cast<std::size_t>(counter)] = value;
+  }
+  int32_t RegisterDeletionForWrongValues() const override { return policy_; }
+  Host& host() override { return host_; }
+
+  void SetPolicy(int32_t policy) { policy_ = policy; }
+
+ private:
+  Host& host_;
+  std::array<int32_t, kCounterCount> counters_{};
+  int32_t policy_ = 0;
+};
+
+// Texts come in English.
+class EngineFixture {
+ public:
+  EngineFixture();
+  ~EngineFixture();
+  EngineFixture(const EngineFixture&) = delete;
+  EngineFixture& operator=(const EngineFixture&) = delete;
+
+  // Writes the reference and target files afresh, each from its statements.
+  void MakeFiles(const std::string& reference_sql, const std::string& target_sql);
+  // Opens both files through the database layer, runs one synchronisation
+  // with this fixture's host and link, and closes both. Errors of the run
+  // pass to the caller after the files are closed.
+  bool Run();
+  // Opens a file of the folder through the database layer, for tests that
+  // call the engine's operations one by one.
+  std::shared_ptr<dao::Database> Open(const std::string& path);
+
+  // The texts handed to ShowProgress, as the window received them: a plain
+  // text as itself ("@" as the text it brought back), "#" for a tick alone,
+  // bar commands as "|-1", "|-2", "|-N" (maximum) and "|N" (position).
+  std::vector<std::string> Progress() const;
+  // Progress() with every "#" left out.
+  std::vector<std::string> ProgressTexts() const;
+  // ProgressTexts() up to the text that opens the relations-and-indexes
+  // stage, which ends the list; what that stage shows after it is left out.
+  std::vector<std::string> ProgressTextsToStage() const { return ToStage(ProgressTexts()); }
+  // The progress up to and including the text that opens that stage.
+  static std::vector<std::string> ToStage(std::vector<std::string> progress);
+
+  // Counters the run left, by name, for every counter not 0.
+  std::vector<std::string> NonZeroCounters() const;
+  int32_t CounterOf(Counter counter) const { return link_.CounterValue(counter); }
+
+  // Rows of a query on the target file after the run, columns joined by "|",
+  // a null as "NULL".
+  std::vector<std::string> QueryTarget(const std::string& sql) const;
+  // The SQL text SQLite keeps for a table of the target, "" when absent.
+  std::string TargetTableSql(const std::string& table) const;
+
+  const std::string& reference_path() const { return reference_path_; }
+  const std::string& target_path() const { return target_path_; }
+  ScriptedHost& host() { return host_; }
+  TestControlLink& link() { return link_; }
+
+ private:
+  TempDir dir_;
+  std::string reference_path_;
+  std::string target_path_;
+  ScriptedHost host_;
+  TestControlLink link_;
+};
+
+// While it lives, every statement whose text contains fragment fails with
+// the SQLite result code (and so with the engine number the layer maps it to).
+class StatementFailure {
+ public:
+  StatementFailure(std::string fragment, int sqlite_code);
+  ~StatementFailure();
+  StatementFailure(const StatementFailure&) = delete;
+  StatementFailure& operator=(const StatementFailure&) = delete;
+};
+
+// Makes a database file at path by running the statements on it.
+void MakeDatabaseFile(const std::string& path, const std::string& sql);
+// Rows of a query on the file, columns joined by "|", a null as "NULL".
+std::vector<std::string> QueryFile(const std::string& path, const std::string& sql);
+
+}  // namespace dbupdate::testing
