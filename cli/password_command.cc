@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/subcommand.h"
 #include "dao/file_open.h"
 #include "dao/password_lock.h"
 
@@ -102,26 +103,13 @@ std::optional<dao::Secret> NewPassword(const Terminal& terminal) {
 }  // namespace
 
 int PasswordCommand(const Arguments& arguments) {
-  bool clear = false;
-  std::string path;
-  for (const std::string& argument : arguments) {
-    if (argument == "--clear" && !clear) {
-      clear = true;
-    } else if (path.empty() && !argument.empty() && argument[0] != '-') {
-      path = argument;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  if (path.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const auto parsed = ParseFlagAndPath(arguments, "--clear", kUsage);
+  if (!parsed) return 2;
+  const bool clear = parsed->flag;
   const Terminal terminal;
   try {
     dao::Secret current;
-    auto connection = OpenWithCurrent(path, terminal, current);
+    auto connection = OpenWithCurrent(parsed->path, terminal, current);
     dao::Secret replacement;
     if (!clear) {
       auto chosen = NewPassword(terminal);
@@ -132,8 +120,7 @@ int PasswordCommand(const Arguments& arguments) {
     std::fputs(clear ? "Password lock cleared.\n" : "Password lock set.\n", stdout);
     return 0;
   } catch (const Error& error) {
-    std::fprintf(stderr, "dbupdate: error %d: %s\n", error.number(), error.description().c_str());
-    return 1;
+    return ReportError(error);
   }
 }
 
