@@ -6,6 +6,7 @@
 #include "dbupdate/error.h"
 #include "dbupdate/settings.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -58,12 +59,7 @@ TEST_F(PrimaryKeysTest, NullsAndDuplicatesTogetherEndTheRunWithTheDuplicateError
       "CREATE TABLE Items(ID INT, CONSTRAINT PrimaryKey PRIMARY KEY(ID));",
       "CREATE TABLE Items(ID INT); INSERT INTO Items VALUES (1), (NULL), (2), (2);");
 
-  try {
-    fixture_.Run();
-    FAIL() << "the run completed";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 3022);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { fixture_.Run(); }), 3022);
   EXPECT_EQ(fixture_.CounterOf(Counter::DeletedRegistersForNullValuesInNewprimaryKeys), 1);
   EXPECT_EQ(fixture_.CounterOf(Counter::AddedPrimaryKeys), 0);
 }
@@ -73,12 +69,7 @@ TEST_F(PrimaryKeysTest, DuplicatesAloneEndTheRunWithoutAQuestion) {
                      "CREATE TABLE Items(ID INT); INSERT INTO Items VALUES (1), (2), (2);");
   fixture_.link().SetPolicy(dbuPromptToUser);
 
-  try {
-    fixture_.Run();
-    FAIL() << "the run completed";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 3022);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { fixture_.Run(); }), 3022);
   EXPECT_EQ(fixture_.QueryTarget("SELECT count(*) FROM Items"), Rows{"3"});
 }
 
