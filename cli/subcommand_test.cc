@@ -14,16 +14,11 @@ struct FlagCase {
 
 TEST(SubcommandTest, OneOptionalFlagAndOnePath) {
   const FlagCase cases[] = {
-      {{"a.db"}, true, false, "a.db"},
-      {{"--clear", "a.db"}, true, true, "a.db"},
-      {{"a.db", "--clear"}, true, true, "a.db"},
-      {{}, false, false, ""},
-      {{"--clear"}, false, false, ""},
-      {{"--clear", "--clear", "a.db"}, false, false, ""},
-      {{"a.db", "b.db"}, false, false, ""},
-      {{"--bogus", "a.db"}, false, false, ""},
-      {{"-", "a.db"}, false, false, ""},
-      {{"", "a.db"}, false, false, ""},
+      {{"a.db"}, true, false, "a.db"},           {{"--clear", "a.db"}, true, true, "a.db"},
+      {{"a.db", "--clear"}, true, true, "a.db"}, {{}, false, false, ""},
+      {{"--clear"}, false, false, ""},           {{"--clear", "--clear", "a.db"}, false, false, ""},
+      {{"a.db", "b.db"}, false, false, ""},      {{"--bogus", "a.db"}, false, false, ""},
+      {{"-", "a.db"}, false, false, ""},         {{"", "a.db"}, false, false, ""},
   };
   for (const FlagCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
