@@ -30,9 +30,7 @@ TEST(DriverTest, IdenticalSchemasRunEveryLoopOnce) {
   testing::EngineFixture fixture;
   fixture.MakeFiles(kShopSchema, kShopSchema);
   EXPECT_TRUE(fixture.Run());
-  EXPECT_THAT(fixture.NonZeroCounters(),
-              ElementsAre("PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
-                          "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"));
+  EXPECT_EQ(fixture.NonZeroCounters(), testing::kUnchangedRunCounters);
   EXPECT_THAT(
       fixture.ProgressTextsToStage(),
       ElementsAre("Verifying previous relations...", "Verifying previous tables... ",

@@ -11,13 +11,9 @@
 namespace dbupdate::engine {
 namespace {
 
-using testing::EngineFixture;
-using Rows = std::vector<std::string>;
+using testing::Rows;
 
-class PrimaryKeysTest : public ::testing::Test {
- protected:
-  EngineFixture fixture_;
-};
+using PrimaryKeysTest = testing::EngineTest;
 
 TEST_F(PrimaryKeysTest, ANewTableGetsItsKeyOfTwoFieldsWithTheDescendingOneDescending) {
   fixture_.MakeFiles(
@@ -80,9 +76,7 @@ TEST_F(PrimaryKeysTest, AnExistingKeyWithTheSameFieldsChangesNothing) {
 
   EXPECT_TRUE(fixture_.Run());
 
-  EXPECT_EQ(fixture_.NonZeroCounters(),
-            (Rows{"PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
-                  "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"}));
+  EXPECT_EQ(fixture_.NonZeroCounters(), testing::kUnchangedRunCounters);
 }
 
 }  // namespace
