@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/subcommand.h"
 #include "dao/database.h"
 #include "dao/file_format.h"
 #include "dao/file_open.h"
@@ -147,29 +148,16 @@ void WriteListing(dao::Database& db, const std::string& version, std::ostream& o
 }  // namespace
 
 int InspectCommand(const Arguments& arguments) {
-  bool json = false;
-  std::string path;
-  for (const auto& argument : arguments) {
-    if (argument == "--json") {
-      json = true;
-    } else if (path.empty() && !argument.empty() && argument[0] != '-') {
-      path = argument;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  if (path.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const auto parsed = ParseFlagAndPath(arguments, "--json", kUsage);
+  if (!parsed) return 2;
+  const std::string& path = parsed->path;
   try {
     const char* password = std::getenv("DBUPDATE_PASSWORD");
     auto db = dao::Database::Attach(
         dao::OpenDatabaseFile(path, false, true, dao::Secret(password ? password : "")));
     const std::string version = dao::VersionText(dao::ReadSchemaFormat(path));
     std::ostringstream out;
-    if (json) {
+    if (parsed->flag) {
       WriteJson(*db, version, out);
     } else {
       WriteListing(*db, version, out);
@@ -178,8 +166,7 @@ int InspectCommand(const Arguments& arguments) {
     std::fputs(out.str().c_str(), stdout);
     return 0;
   } catch (const Error& error) {
-    std::fprintf(stderr, "dbupdate: error %d: %s\n", error.number(), error.description().c_str());
-    return 1;
+    return ReportError(error);
   }
 }
 

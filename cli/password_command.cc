@@ -4,7 +4,6 @@
 // echo; neither is ever taken from the command line or printed.
 #include <fcntl.h>
 #include <string.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,9 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/echo_off.h"
+#include "cli/subcommand.h"
+#include "dao/file_descriptor.h"
 #include "dao/file_open.h"
 #include "dao/password_lock.h"
 
@@ -21,39 +23,29 @@ namespace {
 
 constexpr const char* kUsage = "usage: dbupdate password [--clear] DATABASE\n";
 
-// Closes the terminal and puts its echo back on every way out.
+// The controlling terminal, closed on every way out; asks with echo off.
 class Terminal {
  public:
   Terminal() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC)) {}
-  ~Terminal() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-  bool available() const { return fd_ >= 0; }
+  bool available() const { return fd_.valid(); }
 
   dao::Secret Ask(const char* prompt) const {
-    (void)!::write(fd_, prompt, ::strlen(prompt));
-    termios saved{};
-    const bool quiet = ::tcgetattr(fd_, &saved) == 0;
-    if (quiet) {
-      termios silent = saved;
-      silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      ::tcsetattr(fd_, TCSAFLUSH, &silent);
-    }
+    (void)!::write(fd_.get(), prompt, ::strlen(prompt));
     char line[1024];
     std::size_t length = 0;
-    char c = 0;
-    while (length < sizeof line && ::read(fd_, &c, 1) == 1 && c != '\n') line[length++] = c;
-    if (quiet) ::tcsetattr(fd_, TCSAFLUSH, &saved);
-    (void)!::write(fd_, "\n", 1);
+    {
+      const EchoOff quiet(fd_.get());
+      char c = 0;
+      while (length < sizeof line && ::read(fd_.get(), &c, 1) == 1 && c != '\n') line[length++] = c;
+    }
+    (void)!::write(fd_.get(), "\n", 1);
     dao::Secret secret(std::string_view(line, length));
     ::explicit_bzero(line, sizeof line);
     return secret;
   }
 
  private:
-  int fd_;
+  dao::FileDescriptor fd_;
 };
 
 std::optional<dao::Secret> FromEnvironment(const char* name) {
@@ -102,26 +94,13 @@ std::optional<dao::Secret> NewPassword(const Terminal& terminal) {
 }  // namespace
 
 int PasswordCommand(const Arguments& arguments) {
-  bool clear = false;
-  std::string path;
-  for (const std::string& argument : arguments) {
-    if (argument == "--clear" && !clear) {
-      clear = true;
-    } else if (path.empty() && !argument.empty() && argument[0] != '-') {
-      path = argument;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  if (path.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const auto parsed = ParseFlagAndPath(arguments, "--clear", kUsage);
+  if (!parsed) return 2;
+  const bool clear = parsed->flag;
   const Terminal terminal;
   try {
     dao::Secret current;
-    auto connection = OpenWithCurrent(path, terminal, current);
+    auto connection = OpenWithCurrent(parsed->path, terminal, current);
     dao::Secret replacement;
     if (!clear) {
       auto chosen = NewPassword(terminal);
@@ -132,8 +111,7 @@ int PasswordCommand(const Arguments& arguments) {
     std::fputs(clear ? "Password lock cleared.\n" : "Password lock set.\n", stdout);
     return 0;
   } catch (const Error& error) {
-    std::fprintf(stderr, "dbupdate: error %d: %s\n", error.number(), error.description().c_str());
-    return 1;
+    return ReportError(error);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dbupdate/error.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -97,12 +98,7 @@ TEST(TerminalHostTest, TheBarRefusesAPositionOutsideItsRange) {
   ProgressWindow& window = host.ProgressWindowInstance();
   window.SetBarMaximum(300);
   window.SetBarValue(300);
-  try {
-    window.SetBarValue(301);
-    FAIL() << "accepted";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 380);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { window.SetBarValue(301); }), 380);
   EXPECT_THROW(window.SetBarValue(-1), Error);
 }
 

@@ -35,8 +35,9 @@ Options:
                       convert a TARGET of an old file format to the current one
   --summary           show what the run changed when it is done
   --hide              show no progress
-  --config FILE       read the settings from an INI file first; options given
-                      here override it
+  --config FILE       read the settings from an INI file first (a [DBUpdate]
+                      section of lines such as SaveBackup=True); options
+                      given here override it
   --on-incomplete keep|discard
                       when the update could not be completed and no one can
                       be asked: keep the partial changes (default) or go back
@@ -56,6 +57,9 @@ a terminal, from a prompt when the database asks for one.
 Other commands:
   dbupdate inspect [--json] DATABASE      print the schema as dbupdate sees it
   dbupdate password [--clear] DATABASE    set or clear a database's password
+Both read a locked DATABASE's password from DBUPDATE_PASSWORD; password reads
+the new one from DBUPDATE_NEW_PASSWORD and asks at a terminal for either when
+it is not set.
 
 Exit status: 0 updated; 1 error; 2 bad usage; 3 not fully updated, changes
 kept; 4 not fully updated, changes discarded.
@@ -87,7 +91,8 @@ Opciones:
                       convertir un DESTINO de formato antiguo al actual
   --summary           mostrar al final lo que cambió la ejecución
   --hide              no mostrar el progreso
-  --config ARCHIVO    leer primero la configuración de un archivo INI; las
+  --config ARCHIVO    leer primero la configuración de un archivo INI (una
+                      sección [DBUpdate] de líneas como SaveBackup=True); las
                       opciones dadas aquí tienen prioridad
   --on-incomplete keep|discard
                       cuando la actualización no pudo completarse y no se
@@ -110,6 +115,8 @@ si no, en una terminal, de una pregunta cuando la base pide una.
 Otras órdenes:
   dbupdate inspect [--json] BASE          mostrar el esquema como lo ve dbupdate
   dbupdate password [--clear] BASE        poner o quitar la contraseña de una base
+Ambas leen la contraseña de una BASE protegida de DBUPDATE_PASSWORD; password
+lee la nueva de DBUPDATE_NEW_PASSWORD y, en una terminal, pregunta la que falte.
 
 Estado de salida: 0 actualizada; 1 error; 2 uso incorrecto; 3 no actualizada
 del todo, cambios conservados; 4 no actualizada del todo, cambios descartados.

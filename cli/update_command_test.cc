@@ -277,6 +277,7 @@ TEST(UpdateCommandTest, HelpAndConfig) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: dbupdate [OPTIONS] REFERENCE TARGET"), std::string::npos);
   EXPECT_NE(help.out.find("DBUPDATE_TARGET_PASSWORD"), std::string::npos);
+  EXPECT_NE(help.out.find("DBUPDATE_NEW_PASSWORD"), std::string::npos);
 
   testing::RunFixture files;
   const std::string config = files.dir.File("run.ini");

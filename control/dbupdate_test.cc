@@ -12,6 +12,7 @@
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
+#include "tests/support/error_from.h"
 #include "tests/support/scripted_host.h"
 
 namespace dbupdate {
@@ -29,14 +30,10 @@ class DBUpdateTest : public ::testing::Test {
 
   void ExpectWrongValue(void (DBUpdate::*put)(int32_t), int32_t value, const char* text) {
     notified_.clear();
-    try {
-      (control_.*put)(value);
-      ADD_FAILURE() << "no error for " << value;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrWrongValue);
-      EXPECT_EQ(e.description(), text);
-      EXPECT_TRUE(e.source().empty());
-    }
+    const Error e = testing::ErrorFrom([&] { (control_.*put)(value); });
+    EXPECT_EQ(e.number(), kErrWrongValue) << value;
+    EXPECT_EQ(e.description(), text);
+    EXPECT_TRUE(e.source().empty());
     EXPECT_THAT(notified_, IsEmpty());
   }
 

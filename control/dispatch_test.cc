@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,10 +11,13 @@
 #include "control/dbupdate_internal.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 #include "tests/support/scripted_host.h"
 
 namespace dbupdate {
 namespace {
+
+using testing::ErrorNumberOf;
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
@@ -68,15 +70,6 @@ const Expected kInterface[] = {
     {"ConvertOldVersions", 0x68030000, "gp",
      "Automatically converts old versions (1.0, 1.1, 2.0) of Database to 3.0"},
 };
-
-int32_t ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST(DispatchTest, TableIsTheInterfaceInTypeLibraryOrder) {
   std::vector<std::tuple<std::string, int32_t, MemberKind, std::string>> expected;

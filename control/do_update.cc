@@ -9,6 +9,7 @@
 #include "control/pending_error.h"
 #include "control/run_files.h"
 #include "control/text.h"
+#include "dao/password_lock.h"
 #include "dao/workspace.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
@@ -18,7 +19,6 @@
 namespace dbupdate {
 namespace {
 
-constexpr int32_t kErrPasswordRefused = 3031;
 constexpr int32_t kErrOutOfMemory = 7;
 constexpr int32_t kErrInternal = 51;
 constexpr int32_t kDbVersion30 = 32;
@@ -114,7 +114,7 @@ class UpdateRun {
       try {
         Compact(kDbVersion30, password);
       } catch (const Error& error) {
-        if (error.number() != kErrPasswordRefused) throw;
+        if (error.number() != dao::kInvalidPassword) throw;
         if (VersionNumber(version) < 20) {
           IgnoringFailure([&] { files::DeleteFile(files_.scratch); });
           with_password = false;

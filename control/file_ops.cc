@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "dao/file_descriptor.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 
@@ -54,23 +55,6 @@ void Check(std::string_view call, const std::string& path, const std::string& wh
   if (const int error_code = Hook()(call, path); error_code != 0) Fail(what, path, error_code);
 }
 
-// A file descriptor closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports (a late write error).
-  int Close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
 // Removes a temporary file unless it was put in its place.
 class TemporaryFile {
  public:
@@ -93,7 +77,7 @@ void Flush(int fd, const std::string& path) {
 
 void FlushFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path);
-  Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  dao::FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) Fail("Cannot open the folder of", path, errno);
   Flush(fd.get(), folder.empty() ? "." : folder);
 }
@@ -145,13 +129,13 @@ bool IsNormalFile(const std::string& path) {
 }
 
 void CopyFile(const std::string& from, const std::string& to) {
-  Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) Fail("Cannot open", from, errno);
   struct stat status {};
   if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
   std::string temporary = to + ".XXXXXX";
   Check("create", to, "Cannot create a file beside");
-  Descriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
+  dao::FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
   if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
   TemporaryFile cleanup(temporary);
   CopyContent(source.get(), destination.get(), from, to);
@@ -165,7 +149,7 @@ void CopyFile(const std::string& from, const std::string& to) {
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {
-  Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) Fail("Cannot open", from, errno);
   struct stat replaced {};
   if (::stat(to.c_str(), &replaced) == 0 && ::fchmod(source.get(), replaced.st_mode & 07777) != 0) {

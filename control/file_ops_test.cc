@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "dbupdate/error.h"
+#include "tests/support/error_from.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::files {
@@ -73,19 +74,10 @@ TEST_F(FileOpsTest, NormalFileIsARegularFileOrALinkToOne) {
 }
 
 TEST_F(FileOpsTest, FailuresCarryTheirNumberAndPath) {
-  try {
-    CopyFile(dir_.File("missing"), dir_.File("x"));
-    FAIL() << "copy of a missing file";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), 53);
-    EXPECT_NE(e.description().find(dir_.File("missing")), std::string::npos);
-  }
-  try {
-    DeleteFile(dir_.File("missing"));
-    FAIL() << "delete of a missing file";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), 53);
-  }
+  const Error e = testing::ErrorFrom([&] { CopyFile(dir_.File("missing"), dir_.File("x")); });
+  EXPECT_EQ(e.number(), 53);
+  EXPECT_NE(e.description().find(dir_.File("missing")), std::string::npos);
+  EXPECT_EQ(testing::ErrorNumberOf([&] { DeleteFile(dir_.File("missing")); }), 53);
 }
 
 struct InjectedFault {
@@ -105,13 +97,9 @@ TEST_P(FileOpsFaultTest, AFailedCopyLeavesTheDestinationWhole) {
   SetFaultHook([&](std::string_view call, const std::string&) {
     return call == fault.call ? fault.error_code : 0;
   });
-  try {
-    CopyFile(dir_.File("a.db"), dir_.File("a.bak"));
-    FAIL() << "the copy succeeded";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), fault.number);
-    EXPECT_NE(e.description().find("a.bak"), std::string::npos);
-  }
+  const Error e = testing::ErrorFrom([&] { CopyFile(dir_.File("a.db"), dir_.File("a.bak")); });
+  EXPECT_EQ(e.number(), fault.number);
+  EXPECT_NE(e.description().find("a.bak"), std::string::npos);
   EXPECT_EQ(Read(dir_.File("a.bak")), "old content");
   EXPECT_EQ(FilesIn(dir_.path()), 2);
 }

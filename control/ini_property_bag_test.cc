@@ -5,17 +5,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "control/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate {
 namespace {
+
+using testing::ErrorNumberOf;
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -25,16 +27,6 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << std::ifstream(path, std::ios::binary).rdbuf();
   return text.str();
-}
-
-int32_t ErrorNumberOf(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const Error& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
 }
 
 TEST(IniPropertyBagTest, AwkwardTextsRoundTrip) {
@@ -134,11 +126,9 @@ TEST(IniPropertyBagTest, BadFilesRaiseTheirNumbers) {
   for (const Case& c : cases) {
     const std::string path = dir.File("bad.ini");
     WriteFile(path, c.text);
-    std::string description;
-    EXPECT_EQ(ErrorNumberOf([&] { IniPropertyBag::Load(path); }, &description),
-              kErrInvalidFileFormat)
-        << c.text;
-    EXPECT_NE(description.find(c.where), std::string::npos) << description;
+    const Error error = testing::ErrorFrom([&] { IniPropertyBag::Load(path); });
+    EXPECT_EQ(error.number(), kErrInvalidFileFormat) << c.text;
+    EXPECT_NE(error.description().find(c.where), std::string::npos) << error.description();
   }
   EXPECT_EQ(ErrorNumberOf([&] { IniPropertyBag::Load(dir.File("missing.ini")); }),
             kErrFileNotFound);

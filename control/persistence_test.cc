@@ -9,6 +9,7 @@
 #include "control/dbupdate_internal.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 #include "tests/support/memory_property_bag.h"
 #include "tests/support/scripted_host.h"
 
@@ -113,12 +114,8 @@ TEST_F(PersistenceTest, OutOfRangeValueStopsReadingAtItsKey) {
     bag.Set("RegisterDeletionForWrongValues", int32_t{dbuAbortUpdate});
     bag.Set("pFirstMessageShown", true);
     bag.Set(c.key, c.bad);
-    try {
-      control.ReadProperties(bag);
-      ADD_FAILURE() << "no error for " << c.key;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrWrongValue) << c.key;
-    }
+    EXPECT_EQ(testing::ErrorNumberOf([&] { control.ReadProperties(bag); }), kErrWrongValue)
+        << c.key;
     EXPECT_EQ(bag.log(), Prefixed("read:", c.keys_read)) << c.key;
     EXPECT_EQ(control.DBRef(), "/data/ref.db");
     EXPECT_TRUE(control.ConvertOldVersions());
@@ -157,12 +154,7 @@ TEST_F(PersistenceTest, ValuesOfAnotherKindAreConvertedToTheKeysKind) {
 TEST_F(PersistenceTest, TextThatIsNoNumberIsATypeMismatch) {
   MemoryPropertyBag bag;
   bag.Set("SaveBackup", std::string("sometimes"));
-  try {
-    control_.ReadProperties(bag);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), kErrTypeMismatch);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { control_.ReadProperties(bag); }), kErrTypeMismatch);
 }
 
 TEST_F(PersistenceTest, ReadingDuringARunLeavesTheLockedPropertiesAlone) {

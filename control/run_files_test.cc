@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dbupdate/error.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate {
 namespace {
@@ -31,13 +32,9 @@ TEST(RunFilesTest, BackupAndScratchBesideTheDatabase) {
 
 TEST(RunFilesTest, ANameShorterThanFourCharactersIsError5) {
   for (const char* database : {"/data/db", "abc", "/data/", "/data/ñañ"}) {
-    try {
-      RunFilesFor(database);
-      ADD_FAILURE() << database;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), 5) << database;
-      EXPECT_NE(e.description().find(database), std::string::npos);
-    }
+    const Error e = testing::ErrorFrom([&] { RunFilesFor(database); });
+    EXPECT_EQ(e.number(), 5) << database;
+    EXPECT_NE(e.description().find(database), std::string::npos);
   }
 }
 

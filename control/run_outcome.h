@@ -1,4 +1,5 @@
-// How the last run of a control ended, as the command reports it.
+// How the last run of a control ended, as the command reports it: its
+// outcome line, its exit status and the "outcome" of its JSON document.
 #pragma once
 
 namespace dbupdate {

@@ -1,4 +1,5 @@
-// Small text helpers shared by the control's parsers and lookups.
+// Small text helpers shared by the control's parsers and lookups: names
+// compared as automation compares them, and blanks trimmed off a value.
 #pragma once
 
 #include <algorithm>

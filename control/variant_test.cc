@@ -4,6 +4,7 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate {
 namespace {
@@ -38,12 +39,8 @@ TEST(VariantTest, ConvertsBetweenKindsAsAutomationDoes) {
 
 TEST(VariantTest, TextThatIsNotWhollyANumberIsATypeMismatch) {
   for (const char* text : {"", "abc", "3x", "1 2", "yes"}) {
-    try {
-      ToInt32(std::string(text));
-      ADD_FAILURE() << "no error for \"" << text << '"';
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrTypeMismatch) << text;
-    }
+    EXPECT_EQ(testing::ErrorNumberOf([&] { ToInt32(std::string(text)); }), kErrTypeMismatch)
+        << text;
     EXPECT_THROW(ToBoolean(std::string(text)), Error) << text;
   }
   EXPECT_THROW(ToInt32(std::string("99999999999")), Error);

@@ -7,6 +7,7 @@
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -29,9 +30,7 @@ TEST(DriverTest, IdenticalSchemasRunEveryLoopOnce) {
   testing::EngineFixture fixture;
   fixture.MakeFiles(kShopSchema, kShopSchema);
   EXPECT_TRUE(fixture.Run());
-  EXPECT_THAT(fixture.NonZeroCounters(),
-              ElementsAre("PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
-                          "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"));
+  EXPECT_EQ(fixture.NonZeroCounters(), testing::kUnchangedRunCounters);
   EXPECT_THAT(
       fixture.ProgressTextsToStage(),
       ElementsAre("Verifying previous relations...", "Verifying previous tables... ",
@@ -114,13 +113,9 @@ TEST(DriverTest, DeletionFailingOnEveryPassEndsTheRunNamingTheTable) {
     CREATE TABLE "Stuck" ("X" INT);
   )sql");
   testing::StatementFailure failure("DROP TABLE \"Stuck\"", SQLITE_IOERR);
-  try {
-    fixture.Run();
-    FAIL() << "the run should not converge";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), kErrNotConverging);
-    EXPECT_THAT(error.description(), HasSubstr("the table \"Stuck\" could not be deleted"));
-  }
+  const Error error = testing::ErrorFrom([&] { fixture.Run(); });
+  EXPECT_EQ(error.number(), kErrNotConverging);
+  EXPECT_THAT(error.description(), HasSubstr("the table \"Stuck\" could not be deleted"));
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesAndRelations), 3);
   EXPECT_EQ(fixture.CounterOf(Counter::DeletedTables), 0);
 }
@@ -136,14 +131,10 @@ TEST(DriverTest, RestartThatChangesNothingEndsTheRunNamingTheIndex) {
     CREATE UNIQUE INDEX "ByA" ON "T" ("A");
   )sql");
   testing::StatementFailure failure("DROP INDEX \"ByA\"", SQLITE_IOERR);
-  try {
-    fixture.Run();
-    FAIL() << "the run should not converge";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), kErrNotConverging);
-    EXPECT_THAT(error.description(),
-                HasSubstr("the index \"ByA\" of table \"T\" could not be deleted"));
-  }
+  const Error error = testing::ErrorFrom([&] { fixture.Run(); });
+  EXPECT_EQ(error.number(), kErrNotConverging);
+  EXPECT_THAT(error.description(),
+              HasSubstr("the index \"ByA\" of table \"T\" could not be deleted"));
   // The first attempt and two more returns to the restart point.
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesFields), 3);
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnTables), 0);

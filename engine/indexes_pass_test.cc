@@ -8,13 +8,9 @@
 namespace dbupdate::engine {
 namespace {
 
-using testing::EngineFixture;
-using Rows = std::vector<std::string>;
+using testing::Rows;
 
-class IndexesPassTest : public ::testing::Test {
- protected:
-  EngineFixture fixture_;
-};
+using IndexesPassTest = testing::EngineTest;
 
 const char kItems[] = "CREATE TABLE Items(ID INT, Code INT, Shelf INT,"
                       " CONSTRAINT PrimaryKey PRIMARY KEY(ID));";

@@ -7,6 +7,7 @@
 #include "engine/actualizador_base.h"
 #include "messages/progress.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -49,20 +50,13 @@ TEST_F(LookupsTest, NamesAreComparedExactly) {
 
 TEST_F(LookupsTest, WrongKindOfObjectRaises8938) {
   auto customers = database_->TableDefs().Item("Customers");
-  try {
-    engine_.ExisteCampo(*customers->Fields().Item("Id"), "Id");
-    FAIL();
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 8938);
-    EXPECT_EQ(error.description(), "The object must be Tabledef, Relation or Index");
-  }
-  try {
-    engine_.ExistePropiedad(*customers, "Name");
-    FAIL();
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 8938);
-    EXPECT_EQ(error.description(), "The object must be Field or Index");
-  }
+  const Error of_field =
+      testing::ErrorFrom([&] { engine_.ExisteCampo(*customers->Fields().Item("Id"), "Id"); });
+  EXPECT_EQ(of_field.number(), 8938);
+  EXPECT_EQ(of_field.description(), "The object must be Tabledef, Relation or Index");
+  const Error of_table = testing::ErrorFrom([&] { engine_.ExistePropiedad(*customers, "Name"); });
+  EXPECT_EQ(of_table.number(), 8938);
+  EXPECT_EQ(of_table.description(), "The object must be Field or Index");
 }
 
 TEST_F(LookupsTest, RefreshTicksOncePerUserTable) {
@@ -84,12 +78,8 @@ TEST_F(LookupsTest, CountedDeletionsCountOnlyWhatTheyDelete) {
 
 TEST_F(LookupsTest, CounterBeyondItsRangeOverflows) {
   fixture_.link().SetCounterValue(Counter::DeletedRelations, 2147483647);
-  try {
-    engine_.BorrarRelacion(*database_, "CustomerOrders");
-    FAIL();
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 6);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { engine_.BorrarRelacion(*database_, "CustomerOrders"); }),
+            6);
 }
 
 }  // namespace

@@ -6,17 +6,14 @@
 #include "dbupdate/error.h"
 #include "dbupdate/settings.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate::engine {
 namespace {
 
-using testing::EngineFixture;
-using Rows = std::vector<std::string>;
+using testing::Rows;
 
-class PrimaryKeysTest : public ::testing::Test {
- protected:
-  EngineFixture fixture_;
-};
+using PrimaryKeysTest = testing::EngineTest;
 
 TEST_F(PrimaryKeysTest, ANewTableGetsItsKeyOfTwoFieldsWithTheDescendingOneDescending) {
   fixture_.MakeFiles(
@@ -58,12 +55,7 @@ TEST_F(PrimaryKeysTest, NullsAndDuplicatesTogetherEndTheRunWithTheDuplicateError
       "CREATE TABLE Items(ID INT, CONSTRAINT PrimaryKey PRIMARY KEY(ID));",
       "CREATE TABLE Items(ID INT); INSERT INTO Items VALUES (1), (NULL), (2), (2);");
 
-  try {
-    fixture_.Run();
-    FAIL() << "the run completed";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 3022);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { fixture_.Run(); }), 3022);
   EXPECT_EQ(fixture_.CounterOf(Counter::DeletedRegistersForNullValuesInNewprimaryKeys), 1);
   EXPECT_EQ(fixture_.CounterOf(Counter::AddedPrimaryKeys), 0);
 }
@@ -73,12 +65,7 @@ TEST_F(PrimaryKeysTest, DuplicatesAloneEndTheRunWithoutAQuestion) {
                      "CREATE TABLE Items(ID INT); INSERT INTO Items VALUES (1), (2), (2);");
   fixture_.link().SetPolicy(dbuPromptToUser);
 
-  try {
-    fixture_.Run();
-    FAIL() << "the run completed";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), 3022);
-  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { fixture_.Run(); }), 3022);
   EXPECT_EQ(fixture_.QueryTarget("SELECT count(*) FROM Items"), Rows{"3"});
 }
 
@@ -89,9 +76,7 @@ TEST_F(PrimaryKeysTest, AnExistingKeyWithTheSameFieldsChangesNothing) {
 
   EXPECT_TRUE(fixture_.Run());
 
-  EXPECT_EQ(fixture_.NonZeroCounters(),
-            (Rows{"PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
-                  "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"}));
+  EXPECT_EQ(fixture_.NonZeroCounters(), testing::kUnchangedRunCounters);
 }
 
 }  // namespace

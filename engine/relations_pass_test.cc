@@ -9,12 +9,10 @@
 namespace dbupdate::engine {
 namespace {
 
-using testing::EngineFixture;
-using Rows = std::vector<std::string>;
+using testing::Rows;
 
-class RelationsPassTest : public ::testing::Test {
+class RelationsPassTest : public testing::EngineTest {
  protected:
-
   Rows IndexNamed(const std::string& name) const {
     return fixture_.QueryTarget("SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = '" +
                                 name + "'");
@@ -23,8 +21,6 @@ class RelationsPassTest : public ::testing::Test {
     return std::stoi(
         fixture_.QueryTarget("SELECT count(*) FROM pragma_foreign_key_list('" + table + "')")[0]);
   }
-
-  EngineFixture fixture_;
 };
 
 // Orphans of every kind of value: a record is deleted only when no primary
@@ -170,9 +166,7 @@ TEST_F(RelationsPassTest, ARelationPresentInBothWithTheSameFieldsChangesNothing)
 
   EXPECT_TRUE(fixture_.Run());
 
-  EXPECT_EQ(fixture_.NonZeroCounters(),
-            (Rows{"PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
-                  "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"}));
+  EXPECT_EQ(fixture_.NonZeroCounters(), testing::kUnchangedRunCounters);
 }
 
 }  // namespace

@@ -83,9 +83,7 @@ TEST(RemovalPassesTest, NamesDifferingOnlyInLetterCaseAreRenamedKeepingTheData) 
                     R"sql(CREATE TABLE "customers" ("ID" INT, "fullname" VARCHAR(20));
                           INSERT INTO "customers" VALUES (1, 'Ann'), (2, 'Bob');)sql");
   EXPECT_TRUE(fixture.Run());
-  EXPECT_THAT(fixture.NonZeroCounters(),
-              ElementsAre("PassesOnPreviousTablesAndRelations=1", "PassesOnPreviousTablesFields=1",
-                          "PassesOnTables=1", "PassesOnRelationsAndIndexes=1"));
+  EXPECT_EQ(fixture.NonZeroCounters(), testing::kUnchangedRunCounters);
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT name FROM sqlite_schema WHERE type = 'table')"),
               ElementsAre("Customers"));
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT name FROM pragma_table_info('Customers'))"),

@@ -13,7 +13,7 @@ namespace dbupdate::engine {
 namespace {
 
 using testing::EngineFixture;
-using Rows = std::vector<std::string>;
+using testing::Rows;
 
 // The texts of one blocked object in one language.
 struct TextCase {

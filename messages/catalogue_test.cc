@@ -6,6 +6,7 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate {
 namespace {
@@ -245,25 +246,16 @@ TEST_F(CatalogueTest, MissingNumberRaisesResourceNotFoundNamingTheIdentifier) {
                         Case{kSpanishBase, 0, " 0 "}, Case{kSpanishBase, 85, "85"},
                         Case{kEnglishBase, 0, "1000"}, Case{kEnglishBase, -1000, " 0 "}}) {
     SetLanguageBase(c.base);
-    try {
-      GetMessage(c.number);
-      ADD_FAILURE() << "no error for message " << c.number;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrResourceNotFound);
-      EXPECT_NE(e.description().find(c.identifier), std::string::npos) << e.description();
-    }
+    const Error e = testing::ErrorFrom([&] { GetMessage(c.number); });
+    EXPECT_EQ(e.number(), kErrResourceNotFound) << c.number;
+    EXPECT_NE(e.description().find(c.identifier), std::string::npos) << e.description();
   }
 }
 
 TEST_F(CatalogueTest, IdentifierBeyondSixteenBitsOverflows) {
   SetLanguageBase(kEnglishBase);
   for (int32_t number : {31768, -33769}) {
-    try {
-      GetMessage(number);
-      ADD_FAILURE() << "no error for message " << number;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrOverflow);
-    }
+    EXPECT_EQ(testing::ErrorNumberOf([&] { GetMessage(number); }), kErrOverflow) << number;
   }
 }
 

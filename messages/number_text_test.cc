@@ -4,6 +4,7 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 
 namespace dbupdate {
 namespace {
@@ -50,12 +51,7 @@ TEST(RoundToInt32Test, HalvesGoToTheEvenNeighbour) {
 
 TEST(RoundToInt32Test, OutOfRangeOverflows) {
   for (double value : {2147483648.0, -2147483649.0, 1e300, ReadLeadingNumber("9e999").value}) {
-    try {
-      RoundToInt32(value);
-      ADD_FAILURE() << "no overflow for " << value;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrOverflow);
-    }
+    EXPECT_EQ(testing::ErrorNumberOf([&] { RoundToInt32(value); }), kErrOverflow) << value;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "tests/support/error_from.h"
 #include "tests/support/scripted_host.h"
 
 namespace dbupdate {
@@ -74,12 +75,7 @@ TEST(ShowProgressTest, PositionBeyondTheMaximumIsRefusedByTheBar) {
     ScriptedHost host;
     ProgressHostScope scope(host);
     ShowProgress("|-3");
-    try {
-      ShowProgress("|4");
-      ADD_FAILURE() << "position 4 accepted with maximum 3";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrInvalidPropertyValue);
-    }
+    EXPECT_EQ(testing::ErrorNumberOf([&] { ShowProgress("|4"); }), kErrInvalidPropertyValue);
     EXPECT_EQ(host.window()->bar_value(), 0);
   });
 }
@@ -148,14 +144,8 @@ TEST(ShowProgressTest, IconCyclesAndANewWindowStartsAgain) {
 }
 
 TEST(ShowProgressTest, WithoutAHostOnTheThreadRaisesObjectNotSet) {
-  OnFreshThread([] {
-    try {
-      ShowProgress("a");
-      ADD_FAILURE() << "no error without a host";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrObjectNotSet);
-    }
-  });
+  OnFreshThread(
+      [] { EXPECT_EQ(testing::ErrorNumberOf([&] { ShowProgress("a"); }), kErrObjectNotSet); });
 }
 
 TEST(ShowProgressTest, ScopesNest) {

@@ -17,7 +17,7 @@ namespace dbupdate::testing {
 namespace {
 
 const char* const kCleared[] = {"DBUPDATE_REF_PASSWORD=", "DBUPDATE_TARGET_PASSWORD=",
-                                "NO_COLOR="};
+                                "DBUPDATE_PASSWORD=", "DBUPDATE_NEW_PASSWORD=", "NO_COLOR="};
 
 std::string Binary() {
   const char* binary = std::getenv("DBUPDATE_BINARY");
@@ -57,6 +57,7 @@ RunningCommand::RunningCommand(const std::vector<std::string>& arguments,
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    setsid();  // no controlling terminal: nothing can be asked at /dev/tty
     const int in_fd = open("/dev/null", O_RDONLY);
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -22,7 +22,8 @@ struct CommandResult {
 using Environment = std::map<std::string, std::string>;
 
 // The password variables and NO_COLOR are taken out of the inherited
-// environment, so that only what a test sets reaches the command.
+// environment, so that only what a test sets reaches the command; the
+// command runs in a session of its own, without a terminal to ask at.
 CommandResult RunCommand(const std::vector<std::string>& arguments,
                          const Environment& environment = {});
 

@@ -4,6 +4,8 @@
 // read back in the order the engine showed them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -90,6 +92,20 @@ class EngineFixture {
   std::string target_path_;
   ScriptedHost host_;
   TestControlLink link_;
+};
+
+// Query results and counter lists, one text a row.
+using Rows = std::vector<std::string>;
+
+// NonZeroCounters() after a run that found nothing to change: each loop ran once.
+inline const Rows kUnchangedRunCounters = {"PassesOnPreviousTablesAndRelations=1",
+                                           "PassesOnPreviousTablesFields=1", "PassesOnTables=1",
+                                           "PassesOnRelationsAndIndexes=1"};
+
+// A suite whose every test starts from a fresh fixture.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineFixture fixture_;
 };
 
 // While it lives, every statement whose text contains fragment fails with

@@ -1,0 +1,32 @@
+#include "cli/subcommand.h"
+
+#include <cstdio>
+
+namespace dbupdate::cli {
+
+std::optional<FlagAndPath> ParseFlagAndPath(const Arguments& arguments, std::string_view flag,
+                                            const char* usage) {
+  FlagAndPath parsed;
+  bool bad = false;
+  for (const std::string& argument : arguments) {
+    if (argument == flag && !parsed.flag) {
+      parsed.flag = true;
+    } else if (parsed.path.empty() && !argument.empty() && argument[0] != '-') {
+      parsed.path = argument;
+    } else {
+      bad = true;
+    }
+  }
+  if (bad || parsed.path.empty()) {
+    std::fputs(usage, stderr);
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+int ReportError(const Error& error) {
+  std::fprintf(stderr, "dbupdate: error %d: %s\n", error.number(), error.description().c_str());
+  return 1;
+}
+
+}  // namespace dbupdate::cli
