@@ -59,18 +59,20 @@ void TableDefList::RefreshMembers() {
 
 // ---- Relations ----
 
+std::shared_ptr<Relation> RelationList::ObjectFor(const std::shared_ptr<RelationState>& state) {
+  auto& cached = cache_[state.get()];
+  if (!cached) {
+    const RelationSpec& spec = state->spec;
+    cached = std::make_shared<RelationObject>(catalog_, spec.name, spec.table, spec.foreign_table,
+                                              spec.attributes);
+    cached->Attach(state);
+  }
+  return cached;
+}
+
 std::vector<std::shared_ptr<Relation>> RelationList::Current() {
   std::vector<std::shared_ptr<Relation>> relations;
-  for (const auto& state : catalog_.relations()) {
-    auto& cached = cache_[state.get()];
-    if (!cached) {
-      const RelationSpec& spec = state->spec;
-      cached = std::make_shared<RelationObject>(catalog_, spec.name, spec.table, spec.foreign_table,
-                                                spec.attributes);
-      cached->Attach(state);
-    }
-    relations.push_back(cached);
-  }
+  for (const auto& state : catalog_.relations()) relations.push_back(ObjectFor(state));
   return relations;
 }
 

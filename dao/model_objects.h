@@ -159,6 +159,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
    public:
     explicit IndexOwner(TableDefObject& table) : table_(table) {}
     std::vector<std::shared_ptr<Index>> Current() override;
+    size_t MemberCount() override;
+    std::shared_ptr<Index> MemberAt(size_t index) override;
     void AppendMember(const std::shared_ptr<Index>& member) override;
     void DeleteMember(std::string_view name) override;
 
@@ -167,6 +169,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
   };
 
   std::vector<std::shared_ptr<Field>> Current() override;
+  size_t MemberCount() override;
+  std::shared_ptr<Field> MemberAt(size_t index) override;
   void AppendMember(const std::shared_ptr<Field>& member) override;
   void DeleteMember(std::string_view name) override;
   std::shared_ptr<FieldObject> FieldFor(const FieldSpec& spec);

@@ -81,6 +81,17 @@ std::vector<std::shared_ptr<Field>> TableDefObject::Current() {
   return fields;
 }
 
+size_t TableDefObject::MemberCount() {
+  if (!table_) return own_fields_.size();
+  Name();
+  return table_->spec.fields.size();
+}
+
+std::shared_ptr<Field> TableDefObject::MemberAt(size_t index) {
+  if (!table_) return own_fields_[index];
+  return FieldFor(table_->spec.fields[index]);
+}
+
 void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
   auto field = std::dynamic_pointer_cast<FieldObject>(member);
   if (!field || field->role() != FieldObject::Role::kTable || field->appended()) {
@@ -130,6 +141,17 @@ std::vector<std::shared_ptr<Index>> TableDefObject::IndexOwner::Current() {
   std::vector<std::shared_ptr<Index>> indexes;
   for (const auto& spec : table_.table_->spec.indexes) indexes.push_back(table_.IndexFor(spec));
   return indexes;
+}
+
+size_t TableDefObject::IndexOwner::MemberCount() {
+  if (!table_.table_) return table_.own_indexes_.size();
+  table_.Name();
+  return table_.table_->spec.indexes.size();
+}
+
+std::shared_ptr<Index> TableDefObject::IndexOwner::MemberAt(size_t index) {
+  if (!table_.table_) return table_.own_indexes_[index];
+  return table_.IndexFor(table_.table_->spec.indexes[index]);
 }
 
 void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& member) {
