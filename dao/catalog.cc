@@ -579,6 +579,8 @@ void Catalog::AppendTable(TableSpec spec) {
     DeclaredType(field.type, field.size, false);
     NormaliseField(field);
   }
+  const bool hidden = (spec.attributes & dbHiddenObject) != 0;
+  spec.attributes = (hidden ? dbHiddenObject : 0) | (IsSystemTableName(spec.name) ? dbSystemObject : 0);
   auto state = std::make_shared<TableState>();
   state->spec = std::move(spec);
   Change change(*this);
@@ -597,6 +599,10 @@ void Catalog::AppendTable(TableSpec spec) {
   }
   tables_.push_back(state);
   try {
+    if (hidden) {
+      SystemTable(connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
+      ShowSystemTable();
+    }
     SaveExtras(*state);
   } catch (const Error&) {
     tables_.pop_back();
@@ -620,6 +626,20 @@ void Catalog::DeleteTable(const std::string& name) {
   change.Done();
   table->dropped = true;
   tables_.erase(std::find(tables_.begin(), tables_.end(), table));
+}
+
+void Catalog::SetTableHidden(TableState& table, bool hidden) {
+  Change change(*this);
+  SystemTable system(connection_);
+  if (hidden) {
+    system.Set(kTableKind, table.spec.name, kHiddenSetting, "1");
+    ShowSystemTable();
+  } else {
+    system.Erase(kTableKind, table.spec.name, kHiddenSetting);
+  }
+  change.Done();
+  table.spec.attributes = hidden ? table.spec.attributes | dbHiddenObject
+                                 : table.spec.attributes & ~dbHiddenObject;
 }
 
 void Catalog::RenameTable(TableState& table, const std::string& name) {

@@ -444,5 +444,26 @@ TEST_F(CatalogTest, FieldAppendedToAnAppendedIndexWidensIt) {
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 2);
 }
 
+TEST_F(CatalogTest, HiddenTablesReadBackHidden) {
+  {
+    auto db = Open("CREATE TABLE shown (x INT);");
+    auto made = db->CreateTableDef("made hidden");
+    made->Fields().Append(made->CreateField("x", dbLong));
+    made->SetAttributes(dbHiddenObject);
+    db->TableDefs().Append(made);
+    db->TableDefs().Item("shown")->Properties().Item("Attributes")->SetValue(Value(int64_t{dbHiddenObject}));
+    EXPECT_EQ(ErrorOf([&] { made->SetAttributes(dbHiddenObject | dbSystemObject); }), 3219);
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(db->TableDefs().Item("made hidden")->Attributes(), dbHiddenObject);
+  EXPECT_EQ(TableNames(*db), (std::vector<std::string>{"shown", "made hidden", "MSysDbUpdate"}));
+  auto shown = db->TableDefs().Item("shown");
+  EXPECT_EQ(shown->Attributes(), dbHiddenObject);
+  shown->SetAttributes(0);
+  db->Close();
+  EXPECT_EQ(Open()->TableDefs().Item("shown")->Attributes(), 0);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

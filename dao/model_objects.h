@@ -141,6 +141,7 @@ class TableDefObject : public TableDef, private Owner<Field> {
   std::string Name() const override;
   void SetName(const std::string& name) override;
   int32_t Attributes() const override;
+  void SetAttributes(int32_t attributes) override;
   FieldCollection& Fields() override { return fields_; }
   IndexCollection& Indexes() override { return indexes_; }
   PropertyCollection& Properties() override { return properties_; }
@@ -178,6 +179,7 @@ class TableDefObject : public TableDef, private Owner<Field> {
 
   Catalog& catalog_;
   std::string name_;
+  int32_t attributes_ = 0;  // until appended
   std::shared_ptr<TableState> table_;
   std::vector<std::shared_ptr<FieldObject>> own_fields_;
   std::vector<std::shared_ptr<IndexObject>> own_indexes_;

@@ -511,6 +511,7 @@ SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
   model.tables.reserve(tables.size());
   for (const auto& entry : tables) {
     model.tables.push_back(reader.Read(entry, indexes[entry.name], keys));
+    if (Extra(table_extras, entry.name, kHiddenSetting)) model.tables.back().attributes |= dbHiddenObject;
   }
   ResolveRelations(model, keys, next_uid);
   MarkForeignIndexes(model, next_uid);

@@ -9,11 +9,7 @@ TableDefObject::TableDefObject(Catalog& catalog, std::string name)
   properties_.Add("Name", [this] { return Value(Name()); },
                   [this](const Value& v) { SetName(AsText(v)); });
   properties_.Add("Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
-                  [this](const Value& v) {
-                    if (AsInteger(v) != Attributes()) {
-                      ThrowInvalidOperation("the Attributes of a table can't be changed");
-                    }
-                  });
+                  [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
 }
 
 std::string TableDefObject::Name() const {
@@ -31,7 +27,24 @@ void TableDefObject::SetName(const std::string& name) {
   name_ = name;
 }
 
-int32_t TableDefObject::Attributes() const { return table_ ? table_->spec.attributes : 0; }
+int32_t TableDefObject::Attributes() const {
+  if (!table_) return attributes_;
+  Name();
+  return table_->spec.attributes;
+}
+
+void TableDefObject::SetAttributes(int32_t attributes) {
+  const int32_t current = Attributes();
+  if (attributes == current) return;
+  if ((attributes ^ current) & ~dbHiddenObject) {
+    ThrowInvalidOperation("only the hidden bit of a table's Attributes can be changed");
+  }
+  if (table_) {
+    catalog_.SetTableHidden(*table_, (attributes & dbHiddenObject) != 0);
+  } else {
+    attributes_ = attributes;
+  }
+}
 
 std::shared_ptr<Field> TableDefObject::CreateField(const std::string& name, int16_t type,
                                                    int32_t size) {
@@ -192,6 +205,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
   if (table_ || &catalog != &catalog_) ThrowInvalidOperation("the table is appended already");
   TableSpec spec;
   spec.name = name_;
+  spec.attributes = attributes_;
   for (const auto& field : own_fields_) {
     FieldSpec definition = field->detached_spec();
     definition.uid = catalog_.NewUid();
