@@ -465,5 +465,22 @@ TEST_F(CatalogTest, HiddenTablesReadBackHidden) {
   EXPECT_EQ(Open()->TableDefs().Item("shown")->Attributes(), 0);
 }
 
+TEST_F(CatalogTest, KeyFieldsReadRequiredWhoeverWroteThem) {
+  for (const char* sql : {"CREATE TABLE t (a INTEGER PRIMARY KEY, b INT)",
+                          "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b INT)",
+                          "CREATE TABLE t (a INT PRIMARY KEY, b INT)",
+                          "CREATE TABLE t (a TEXT, b INT, PRIMARY KEY (a, b)) WITHOUT ROWID",
+                          "CREATE TABLE t (a INT NOT NULL, b INT, CONSTRAINT \"PrimaryKey\" PRIMARY KEY (a))"}) {
+    SCOPED_TRACE(sql);
+    std::filesystem::remove(path_);
+    auto db = Open(sql);
+    auto table = db->TableDefs().Item("t");
+    auto& fields = table->Fields();
+    const bool b_in_key = std::string(sql).find("(a, b)") != std::string::npos;
+    EXPECT_TRUE(fields.Item("a")->Required());
+    EXPECT_EQ(fields.Item("b")->Required(), b_in_key);
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

@@ -113,8 +113,8 @@ Statement& TableReader::Cached(std::optional<Statement>& statement, const char* 
 }
 
 // SQLite's own view of a column, from the statement it keeps: the DEFAULT of
-// an expression without its parentheses, and every key column of a table
-// without rowid NOT NULL.
+// an expression without its parentheses. Every key column reads Required,
+// whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
   auto key_position = [&](const std::string& name) {
@@ -151,7 +151,7 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
       field.attributes = dbVariableField | dbUpdatableField;
     }
     const int position = key_position(name);
-    field.required = def.not_null || (table.without_rowid && position > 0);
+    field.required = def.not_null || position > 0;
     if (def.default_text) {
       const std::string& text = *def.default_text;
       const bool expression = text.size() >= 2 && text.front() == '(' && text.back() == ')';
