@@ -7,7 +7,8 @@ namespace dbupdate::dao {
 namespace {
 
 void RequireOpen(bool open) {
-  if (!open) throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
+  if (!open)
+    throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
 }
 
 }  // namespace
@@ -129,7 +130,8 @@ std::shared_ptr<TableDef> Database::CreateTableDef(const std::string& name) {
   return std::make_shared<TableDefObject>(state_->catalog, name);
 }
 
-std::shared_ptr<Relation> Database::CreateRelation(const std::string& name, const std::string& table,
+std::shared_ptr<Relation> Database::CreateRelation(const std::string& name,
+                                                   const std::string& table,
                                                    const std::string& foreign_table,
                                                    int32_t attributes) {
   RequireOpen(state_->open);

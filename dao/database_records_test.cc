@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "dao/file_format.h"
 #include "dao/file_open.h"

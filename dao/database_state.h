@@ -67,7 +67,9 @@ class RelationList : public RelationCollection, private Owner<Relation> {
 
 struct Database::State {
   explicit State(std::unique_ptr<Connection> opened)
-      : connection(std::move(opened)), catalog(*connection), table_defs(catalog),
+      : connection(std::move(opened)),
+        catalog(*connection),
+        table_defs(catalog),
         relations(catalog) {}
   std::unique_ptr<Connection> connection;
   Catalog catalog;

@@ -82,7 +82,9 @@ class FieldList : public FieldCollection, public Owner<Field> {
   void Delete(std::string_view name) override { members_.Delete(name); }
   void Refresh() override {}
 
-  std::vector<std::shared_ptr<Field>> Current() override { return {fields_.begin(), fields_.end()}; }
+  std::vector<std::shared_ptr<Field>> Current() override {
+    return {fields_.begin(), fields_.end()};
+  }
   void AppendMember(const std::shared_ptr<Field>& member) override;
   void DeleteMember(std::string_view name) override;
   const std::vector<std::shared_ptr<FieldObject>>& fields() const { return fields_; }

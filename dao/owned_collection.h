@@ -85,7 +85,8 @@ class PropertyList : public PropertyCollection, private Owner<Property> {
  public:
   PropertyList() : members_(*this) {}
   void Add(std::string name, std::function<Value()> get, std::function<void(const Value&)> set) {
-    entries_.push_back(std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));
+    entries_.push_back(
+        std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));
   }
   int32_t Count() const override { return members_.Count(); }
   Ptr Item(int32_t index) const override { return members_.Item(index); }
@@ -105,7 +106,8 @@ class PropertyList : public PropertyCollection, private Owner<Property> {
   void DeleteMember(std::string_view name) override {
     for (const auto& entry : entries_) {
       if (entry->Name() == name) {
-        throw Error(3384, "Can't replace or delete an existing property '" + std::string(name) + "'.",
+        throw Error(3384,
+                    "Can't replace or delete an existing property '" + std::string(name) + "'.",
                     kErrorSource);
       }
     }

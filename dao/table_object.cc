@@ -4,12 +4,16 @@
 namespace dbupdate::dao {
 
 TableDefObject::TableDefObject(Catalog& catalog, std::string name)
-    : catalog_(catalog), name_(std::move(name)), index_owner_(*this), fields_(*this),
+    : catalog_(catalog),
+      name_(std::move(name)),
+      index_owner_(*this),
+      fields_(*this),
       indexes_(index_owner_) {
-  properties_.Add("Name", [this] { return Value(Name()); },
-                  [this](const Value& v) { SetName(AsText(v)); });
-  properties_.Add("Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
-                  [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
+  properties_.Add(
+      "Name", [this] { return Value(Name()); }, [this](const Value& v) { SetName(AsText(v)); });
+  properties_.Add(
+      "Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
+      [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
 }
 
 std::string TableDefObject::Name() const {
@@ -54,9 +58,8 @@ std::shared_ptr<Field> TableDefObject::CreateField(const std::string& name, int1
     DeclaredType(type, size, false);
     spec.type = type;
     spec.size = FixedSize(type) ? FixedSize(type) : size;
-    spec.attributes = IsTextType(type) || type == dbBinary || type == dbLongBinary
-                          ? dbVariableField
-                          : dbFixedField;
+    spec.attributes = IsTextType(type) || type == dbBinary || type == dbLongBinary ? dbVariableField
+                                                                                   : dbFixedField;
   } else {
     spec.size = size;
   }
@@ -111,7 +114,8 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
     ThrowInvalidOperation("the field was not made by a table or is appended already");
   }
   if (field->Type() == 0) {
-    throw Error(3259, "Invalid field data type: field '" + field->Name() + "' has none.", kErrorSource);
+    throw Error(3259, "Invalid field data type: field '" + field->Name() + "' has none.",
+                kErrorSource);
   }
   if (table_) {
     Name();
@@ -127,9 +131,10 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
     }
   }
   const auto& ordinal = field->detached_spec().ordinal;
-  const size_t position = ordinal && *ordinal >= 0 && static_cast<size_t>(*ordinal) < own_fields_.size()
-                              ? static_cast<size_t>(*ordinal)
-                              : own_fields_.size();
+  const size_t position =
+      ordinal && *ordinal >= 0 && static_cast<size_t>(*ordinal) < own_fields_.size()
+          ? static_cast<size_t>(*ordinal)
+          : own_fields_.size();
   own_fields_.insert(own_fields_.begin() + static_cast<std::ptrdiff_t>(position), field);
 }
 
