@@ -18,7 +18,7 @@ TEST(InspectCommandTest, JsonShowsEveryCollectionInOrderWithNulls) {
   EXPECT_EQ(
       result.out,
       "{\"version\": \"3.0\", \"tables\": [{\"name\": \"p\", \"attributes\": 0, \"fields\": ["
-      "{\"name\": \"id\", \"type\": 4, \"size\": 4, \"attributes\": 49, \"required\": false, "
+      "{\"name\": \"id\", \"type\": 4, \"size\": 4, \"attributes\": 49, \"required\": true, "
       "\"allowZeroLength\": false, \"defaultValue\": null, \"validationRule\": \"\", "
       "\"validationText\": \"\", \"ordinalPosition\": 0}, "
       "{\"name\": \"na\\\"me\", \"type\": 10, \"size\": 5, \"attributes\": 34, \"required\": "
