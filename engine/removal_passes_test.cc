@@ -77,6 +77,26 @@ TEST(RemovalPassesTest, SystemTableTheReferenceLacksIsLeftAlone) {
                   "Verifying table 1", "Verifying relations..."));
 }
 
+TEST(RemovalPassesTest, HiddenTableTheReferenceLacksIsDeleted) {
+  testing::EngineFixture fixture;
+  fixture.MakeFiles(R"sql(CREATE TABLE "T" ("Id" INT);)sql",
+                    R"sql(CREATE TABLE "T" ("Id" INT);
+                          CREATE TABLE "Scratch" ("K" INT); INSERT INTO "Scratch" VALUES (9);)sql");
+  {
+    auto target = fixture.Open(fixture.target_path());
+    target->TableDefs().Item("Scratch")->SetAttributes(dao::dbHiddenObject);
+    target->Close();
+    EXPECT_EQ(fixture.Open(fixture.target_path())->TableDefs().Item("Scratch")->Attributes(),
+              dao::dbHiddenObject);
+  }
+  EXPECT_TRUE(fixture.Run());
+  EXPECT_EQ(fixture.CounterOf(Counter::DeletedTables), 1);
+  EXPECT_EQ(fixture.CounterOf(Counter::PassesOnPreviousTablesAndRelations), 2);
+  EXPECT_THAT(fixture.QueryTarget(
+                  R"(SELECT count(*) FROM sqlite_schema WHERE name = 'Scratch')"),
+              ElementsAre("0"));
+}
+
 TEST(RemovalPassesTest, NamesDifferingOnlyInLetterCaseAreRenamedKeepingTheData) {
   testing::EngineFixture fixture;
   fixture.MakeFiles(R"sql(CREATE TABLE "Customers" ("Id" INT, "FullName" VARCHAR(20));)sql",
