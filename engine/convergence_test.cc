@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ConvergenceCase {
   const char* waits_for = nullptr;
 };
 
+void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << c.name; }
+
 class ConvergenceTest : public ::testing::TestWithParam<ConvergenceCase> {};
 
 TEST_P(ConvergenceTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
@@ -40,6 +43,14 @@ TEST_P(ConvergenceTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
 // A key field reads Required as its writer left it (/work/briefs/dao-bugs.md, item 6).
 constexpr const char* kKeyFieldRequired =
     "waits for dao-bugs 6: a primary-key field reads Required differently by writer";
+
+constexpr const char* kWithoutRowidKeyDeleted =
+    "waits for dao-bugs 7: a WITHOUT ROWID table whose key goes fails its rebuild";
+constexpr const char* kExistingOrphans =
+    "waits for dao-bugs 8: a rebuild beside rows that already break a relation fails with 3201";
+
+constexpr const char* kStaleForeignKey =
+    "waits for dao-bugs 9: a deleted relation still checked while its primary table is rebuilt";
 
 const ConvergenceCase kCases[] = {
     {"AddedTable",
@@ -209,6 +220,39 @@ const ConvergenceCase kCases[] = {
            INSERT INTO "K" VALUES ('x', '1'), ('y', '2'); INSERT INTO "W" VALUES (1, 2);)sql",
      R"(SELECT "A", "B" FROM "K" ORDER BY 1)",
      {"x|1", "y|2"}},
+    {"WithoutRowidKeyDeleted",
+     R"sql(CREATE TABLE "W" ("A" INT NOT NULL, "B" INT);)sql",
+     R"sql(CREATE TABLE "W" ("A" INT NOT NULL, "B" INT, PRIMARY KEY ("A")) WITHOUT ROWID;
+           INSERT INTO "W" VALUES (1, 2);)sql",
+     R"(SELECT "A", "B" FROM "W")",
+     {"1|2"},
+     kWithoutRowidKeyDeleted},
+    {"RebuildBesideExistingOrphans",
+     R"sql(CREATE TABLE "P" ("Id" INT NOT NULL, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"));
+           CREATE TABLE "F" ("X" INT, "Y" INT, CONSTRAINT "R" FOREIGN KEY ("X") REFERENCES "P" ("Id"));)sql",
+     R"sql(PRAGMA foreign_keys = OFF;
+           CREATE TABLE "P" ("Id" INT NOT NULL, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"));
+           CREATE TABLE "F" ("X" INT, "Y" TEXT, CONSTRAINT "R" FOREIGN KEY ("X") REFERENCES "P" ("Id"));
+           INSERT INTO "P" VALUES (1); INSERT INTO "F" VALUES (1, '1'), (2, '2');)sql",
+     R"(SELECT "X", "Y", typeof("Y") FROM "F" ORDER BY 1)",
+     {"1|1|integer", "2|2|integer"},
+     kExistingOrphans},
+    {"StaleForeignKeyDuringRebuild",
+     R"sql(CREATE TABLE "Items" ("Id" SMALLINT NOT NULL DEFAULT 0, "Qty" VARCHAR(30), "Quo""te" VARCHAR(20) NOT NULL DEFAULT 'y', "Año" VARCHAR(20) DEFAULT 'y', "Note" BIGINT, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Quo""te"));
+           CREATE TABLE "order lines" ("Id" TEXT CONSTRAINT "rule 3" CHECK ("Id" <> 'zz'), "Año" VARCHAR(20), "Note" DOUBLE NOT NULL DEFAULT 1, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Note"), CONSTRAINT "R014" FOREIGN KEY ("Año") REFERENCES "Items" ("Quo""te") ON DELETE CASCADE ON UPDATE CASCADE);
+           CREATE TABLE "select" ("Id" DOUBLE NOT NULL DEFAULT 1, "from x" VARCHAR(20), "Año" BIGINT DEFAULT 0, CONSTRAINT "R120" FOREIGN KEY ("Id") REFERENCES "order lines" ("Note"));)sql",
+     R"sql(CREATE TABLE "Items" ("Id" SMALLINT NOT NULL DEFAULT 0, "Qty" VARCHAR(30), "Quo""te" VARCHAR(20) NOT NULL DEFAULT 'y', "Año" VARCHAR(20) DEFAULT 'y', "Note" BIGINT, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Quo""te"));
+           CREATE TABLE "order lines" ("Id" TEXT NOT NULL CONSTRAINT "rule 3" CHECK ("Id" <> 'zz'), "Año" VARCHAR(20), "Note" DOUBLE DEFAULT 1, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"), CONSTRAINT "R014" FOREIGN KEY ("Año") REFERENCES "Items" ("Quo""te") ON DELETE CASCADE ON UPDATE CASCADE);
+           CREATE TABLE "select" ("Id" TEXT NOT NULL DEFAULT 'y', "from x" VARCHAR(20), "Año" BIGINT DEFAULT 0, CONSTRAINT "R120" FOREIGN KEY ("Id") REFERENCES "order lines" ("Id"));
+           CREATE TABLE "Ñandú" ("Id" DOUBLE, "Qty" VARCHAR(30) NOT NULL, "from x" TEXT NOT NULL DEFAULT 'y', "Quo""te" BIGINT, "Año" BIGINT, "Note" BIGINT NOT NULL, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Qty", "from x"));)sql",
+     nullptr,
+     {},
+     kStaleForeignKey},
+    {"RebuiltFieldsKeepTheReferenceOrder",
+     R"sql(CREATE TABLE "T" ("A" INT, "B" INT, "C" INT, "D" INT);)sql",
+     R"sql(CREATE TABLE "T" ("A" TEXT, "B" INT, "C" TEXT, "D" INT); INSERT INTO "T" VALUES ('1', 2, '3', 4);)sql",
+     R"(SELECT * FROM "T")",
+     {"1|2|3|4"}},
     {"ShellStyleAgainstItself",
      R"sql(CREATE TABLE c(id integer primary key, name text unique, code varchar(3) not null);
            CREATE TABLE [order items]([item id] int primary key, [cust] int references c(id),

@@ -70,11 +70,13 @@ std::string IndexLine(const std::string& table, dao::Index& index) {
                      " required=" + std::to_string(index.Required()) +
                      " ignorenulls=" + std::to_string(index.IgnoreNulls()) +
                      " foreign=" + std::to_string(index.Foreign()) + " fields=";
+  std::vector<std::string> fields;
   for (const auto& field : index.Fields().Members()) {
-    line += Quoted(field->Name());
-    if (field->Attributes() & dao::dbDescending) line += " DESC";
-    line += ",";
+    fields.push_back(Quoted(field->Name()) +
+                     (field->Attributes() & dao::dbDescending ? " DESC," : ","));
   }
+  std::sort(fields.begin(), fields.end());
+  for (const std::string& field : fields) line += field;
   return line;
 }
 

@@ -1,7 +1,8 @@
 // The schema of a database file as the engine compares it, one line per
 // object, for tests that check that a target ended up like its reference.
-// Lines are sorted, so order counts only where the model fixes it (the
-// fields of a table and of an index carry their position in their line).
+// Lines are sorted, so order counts only where the passes fix it: the
+// fields of a table carry their position; those of an index do not, since a
+// field appended to an existing index goes last.
 #pragma once
 
 #include <string>
