@@ -133,17 +133,17 @@ TEST(FieldRebuildTest, AutoIncrementMovingToAnotherFieldTakesASecondCycle) {
                     R"sql(CREATE TABLE "Log" ("Old" INTEGER PRIMARY KEY, "Num" INT);
     INSERT INTO "Log" VALUES (5, 50), (6, 60);)sql");
   EXPECT_TRUE(fixture.Run());
-  // The old key goes first (its fields differ). Cycle 1 rebuilds both fields,
-  // Num without its bit while Old still has it (counted, then taken off
-  // again), and makes the key over Num. Cycle 2 gives Num the bit; the old Num
-  // is in the key, so it stays as a leftover, which cycle 3 removes with the
-  // key before making the key again.
+  // Cycle 1 makes Num without its bit while Old still numbers the rows (its
+  // counts and the new key's are taken off again) and keys Num; cycle 2 gives
+  // Num the bit, but the key still needs the old field, which stays as
+  // "Num_DBU_I"; cycle 3 drops it and keys the new Num again.
   EXPECT_THAT(fixture.ProgressTexts(), ::testing::Contains("Preparing...").Times(2));
   EXPECT_EQ(fixture.CounterOf(Counter::PassesOnTables), 3);
   EXPECT_EQ(fixture.CounterOf(Counter::UpdatedFields), 2);
-  EXPECT_EQ(fixture.CounterOf(Counter::DeletedIndexes), 2);
   EXPECT_EQ(fixture.CounterOf(Counter::AddedPrimaryKeys), 1);
   EXPECT_EQ(fixture.CounterOf(Counter::AddedPrimaryKeysFields), 1);
+  EXPECT_EQ(fixture.CounterOf(Counter::DeletedIndexes), 2);
+  EXPECT_EQ(fixture.CounterOf(Counter::DeletedFields), 0);
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT "Old" FROM "Log" ORDER BY 1)"), ElementsAre("5", "6"));
   EXPECT_THAT(fixture.QueryTarget(R"(SELECT count(DISTINCT "Num"), count("Num") FROM "Log")"),
               ElementsAre("2|2"));
