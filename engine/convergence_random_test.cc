@@ -43,8 +43,8 @@ class Random {
 const std::vector<std::string> kTableNames = {"Items", "order lines", "select", "Ñandú"};
 // Fields keep this order in every table, so that index fields come in one order.
 const std::vector<std::string> kFieldNames = {"Id", "Qty", "from x", "Quo\"te", "Año", "Note"};
-const std::vector<std::string> kTypes = {"INT",    "BIGINT", "SMALLINT",   "DOUBLE",
-                                         "TEXT",   "VARCHAR(20)", "VARCHAR(30)"};
+const std::vector<std::string> kTypes = {"INT",  "BIGINT",      "SMALLINT",   "DOUBLE",
+                                         "TEXT", "VARCHAR(20)", "VARCHAR(30)"};
 
 struct FieldDef {
   int name;  // in kFieldNames
@@ -163,8 +163,8 @@ void MakeRelations(Random& random, Schema& schema) {
     for (const auto& foreign : schema.tables) {
       if (&foreign == &primary || !random.Chance(40)) continue;
       const int field = random.Pick(foreign.fields).name;
-      schema.relations.push_back({"R" + std::to_string(primary.name) + std::to_string(foreign.name) +
-                                      std::to_string(field),
+      schema.relations.push_back({"R" + std::to_string(primary.name) +
+                                      std::to_string(foreign.name) + std::to_string(field),
                                   primary.name, foreign.name, field,
                                   static_cast<int>(random.Below(3))});
     }
@@ -196,7 +196,8 @@ void Tidy(Schema& schema) {
       TableDef& primary = *FindTable(schema, relation.primary_table);
       TableDef& foreign = *FindTable(schema, relation.foreign_table);
       for (auto& field : foreign.fields) {
-        if (field.name == relation.foreign_field) field.type = FindField(primary, primary.key[0])->type;
+        if (field.name == relation.foreign_field)
+          field.type = FindField(primary, primary.key[0])->type;
       }
     }
   }
@@ -289,7 +290,8 @@ void Mutate(Random& random, Schema& schema) {
       MakeRelations(random, schema);
       return;
     case 12:
-      if (!schema.relations.empty()) schema.relations.front().cascade = 2 - schema.relations.front().cascade;
+      if (!schema.relations.empty())
+        schema.relations.front().cascade = 2 - schema.relations.front().cascade;
       return;
     default:
       table.lower_case = true;
@@ -334,8 +336,8 @@ std::string SchemaSql(const Schema& schema) {
     sql += "CREATE TABLE " + QuoteIdentifier(TableName(table)) + " (";
     for (size_t i = 0; i < table.fields.size(); ++i) {
       if (i > 0) sql += ", ";
-      const bool in_key = std::find(table.key.begin(), table.key.end(), table.fields[i].name) !=
-                          table.key.end();
+      const bool in_key =
+          std::find(table.key.begin(), table.key.end(), table.fields[i].name) != table.key.end();
       sql += FieldSql(table.fields[i], in_key);
     }
     if (!table.key.empty()) {
