@@ -114,6 +114,8 @@ class CActualizadorBase {
   bool CreatePartners(dao::Database& target, dao::Database& reference, const std::string& table);
   void CopyIntoPartners(dao::Database& target, const std::string& table);
   bool SwapPartners(dao::Database& target, const std::string& table);
+  // Puts the fields of the rebuilt table in the reference's order.
+  void OrderAsReference(dao::Database& target, dao::Database& reference, const std::string& table);
 
   // Brings the primary keys of one table into line with its reference table.
   void PrimaryKeysOfTable(dao::Database& reference, dao::Database& target,

@@ -48,6 +48,7 @@ bool CActualizadorBase::CambiarTiposDeCampos(dao::Database& target, dao::Databas
   bool result = CreatePartners(target, reference, table);
   CopyIntoPartners(target, table);
   if (SwapPartners(target, table)) result = true;
+  OrderAsReference(target, reference, table);
   return result;
 }
 
@@ -130,6 +131,19 @@ bool CActualizadorBase::SwapPartners(dao::Database& target, const std::string& t
     NoteChange();
   }
   return result;
+}
+
+void CActualizadorBase::OrderAsReference(dao::Database& target, dao::Database& reference,
+                                         const std::string& table) {
+  // A position is a place among the table's fields: a partner that went in
+  // beside its old field is one place off once the old field has gone. Placed
+  // in the reference's order, each field lands behind those already placed.
+  auto target_table = target.TableDefs().Item(table);
+  for (const auto& reference_field : reference.TableDefs().Item(table)->Fields().Members()) {
+    const std::string name = reference_field->Name();
+    if (!ExisteCampo(*target_table, name)) continue;
+    target_table->Fields().Item(name)->SetOrdinalPosition(reference_field->OrdinalPosition());
+  }
 }
 
 }  // namespace dbupdate::engine
