@@ -40,10 +40,6 @@ TEST_P(ConvergenceTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
   }
 }
 
-// A key field reads Required as its writer left it (/work/briefs/dao-bugs.md, item 6).
-constexpr const char* kKeyFieldRequired =
-    "waits for dao-bugs 6: a primary-key field reads Required differently by writer";
-
 constexpr const char* kWithoutRowidKeyDeleted =
     "waits for dao-bugs 7: a WITHOUT ROWID table whose key goes fails its rebuild";
 constexpr const char* kExistingOrphans =
@@ -197,8 +193,7 @@ const ConvergenceCase kCases[] = {
      R"sql(CREATE TABLE "T" ("Id" INTEGER PRIMARY KEY, "V" TEXT);)sql",
      R"sql(CREATE TABLE "T" ("Id" INT, "V" TEXT); INSERT INTO "T" VALUES (5, 'a'), (6, 'b');)sql",
      R"(SELECT "V" FROM "T" ORDER BY 1)",
-     {"a", "b"},
-     kKeyFieldRequired},
+     {"a", "b"}},
     {"AutoIncrementRemoved",
      R"sql(CREATE TABLE "T" ("Id" INT NOT NULL, "V" TEXT, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"));)sql",
      R"sql(CREATE TABLE "T" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "V" TEXT);
@@ -210,8 +205,7 @@ const ConvergenceCase kCases[] = {
      R"sql(CREATE TABLE "Log" ("Old" INTEGER PRIMARY KEY, "Num" INT);
            INSERT INTO "Log" VALUES (5, 50), (6, 60);)sql",
      R"(SELECT "Old" FROM "Log" ORDER BY 1)",
-     {"5", "6"},
-     kKeyFieldRequired},
+     {"5", "6"}},
     {"WithoutRowidTables",
      R"sql(CREATE TABLE "K" ("A" TEXT NOT NULL, "B" INT, "C" INT, PRIMARY KEY ("A")) WITHOUT ROWID;
            CREATE TABLE "W" ("A" INT NOT NULL, "B" INT NOT NULL, PRIMARY KEY ("A", "B")) WITHOUT ROWID;)sql",
@@ -279,8 +273,7 @@ const ConvergenceCase kCases[] = {
            INSERT INTO c VALUES (1, 'ann', 'A'), (2, 'bob', 'B');
            INSERT INTO [order items] VALUES (1, 1, 1, 'x'), (2, 2, 5, NULL);)sql",
      R"(SELECT * FROM "order items" ORDER BY 1)",
-     {"1|1|1|x", "2|2|5|NULL"},
-     kKeyFieldRequired},
+     {"1|1|1|x", "2|2|5|NULL"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ConvergenceTest, ::testing::ValuesIn(kCases),
