@@ -469,12 +469,17 @@ void Catalog::Rebuild(TableState& table) {
     columns += QuoteIdentifier(field.name);
     values += table.fills.at(field.uid);
   }
+  // Rows go in in key order: the new key index is then written front to
+  // back. The old rowids come along only where they are the rows' order (no
+  // key), a column (an alias) or the only thing copied: out of key order
+  // they would scatter the inserts over the whole table.
+  const IndexSpec* key = PrimaryIndex(spec);
   std::string order = spec.without_rowid ? "" : "rowid";
-  if (!spec.without_rowid && !alias) {
+  if (!spec.without_rowid && !alias && (!key || columns.empty())) {
     columns = columns.empty() ? "rowid" : "rowid, " + columns;
     values = values.empty() ? "rowid" : "rowid, " + values;
   }
-  if (const IndexSpec* key = PrimaryIndex(spec); key && !alias) {
+  if (key && !alias) {
     order.clear();
     for (const auto& field : key->fields) {
       const FieldSpec* f = FindField(table.spec, field.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "dao/database.h"
@@ -442,6 +443,60 @@ TEST_F(CatalogTest, FieldAppendedToAnAppendedIndexWidensIt) {
   EXPECT_EQ(IndexFieldNames(*t->Indexes().Item("PrimaryKey")), (Names{"k", "b"}));
   EXPECT_TRUE(t->Fields().Item("b")->Required());
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 2);
+}
+
+// A rebuild copies the rows in key order under new rowids, keeping the old
+// ones where they are a column or the only order the rows have.
+TEST_F(CatalogTest, RebuildKeepsEveryRowAndTheRowidsThatMatter) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    const char* rows_by_rowid;  // rowid:k:v after the rebuild
+  };
+  const std::vector<Case> cases = {
+      {"rowid alias", "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
+                      "INSERT INTO t VALUES (30, 'c'), (10, 'a'), (20, 'b');",
+       "10:10:a,20:20:b,30:30:c"},
+      {"no key", "CREATE TABLE t (k INT, v TEXT);"
+                 "INSERT INTO t (rowid, k, v) VALUES (7, 2, 'b'), (3, 1, 'a'), (100, NULL, 'c');",
+       "3:1:a,7:2:b,100::c"},
+      {"key out of rowid order", "CREATE TABLE t (k TEXT NOT NULL, v TEXT, PRIMARY KEY (k));"
+                                 "INSERT INTO t VALUES ('c', 'z'), ('a', 'x'), ('b', NULL);",
+       "1:a:x,2:b:,3:c:z"},
+      {"descending key", "CREATE TABLE t (k INT NOT NULL, v TEXT, PRIMARY KEY (k DESC));"
+                         "INSERT INTO t VALUES (1, 'x'), (3, 'z'), (2, 'y');",
+       "1:3:z,2:2:y,3:1:x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    {
+      auto db = Open(c.setup);
+      db->TableDefs().Item("t")->Fields().Item("v")->SetValidationRule("\"v\" <> 'w'");
+      db->Close();
+    }
+    auto db = Open();
+    auto stmt = db->connection().Prepare(
+        "SELECT group_concat(r, ',') FROM (SELECT rowid || ':' || ifnull(k, '') || ':' ||"
+        " ifnull(v, '') AS r FROM t ORDER BY rowid)");
+    stmt.Step();
+    EXPECT_EQ(stmt.Text(0), c.rows_by_rowid);
+    EXPECT_EQ(db->TableDefs().Item("t")->Fields().Item("v")->ValidationRule(), "\"v\" <> 'w'");
+  }
+}
+
+TEST_F(CatalogTest, RebuildKeepsTheAutoIncrementCounter) {
+  {
+    auto db = Open("CREATE TABLE t (k INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);"
+                   "INSERT INTO t (v) VALUES ('a'), ('b'), ('c'); DELETE FROM t WHERE k = 3;");
+    db->TableDefs().Item("t")->Fields().Item("v")->SetValidationRule("\"v\" <> 'w'");
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(Scalar(*db, "SELECT seq FROM sqlite_sequence WHERE name = 't'"), 3);
+  db->connection().Exec("INSERT INTO t (v) VALUES ('d')");
+  EXPECT_EQ(Scalar(*db, "SELECT k FROM t WHERE v = 'd'"), 4);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 3);
 }
 
 }  // namespace
