@@ -905,22 +905,45 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
           " LIMIT 1")) {
     Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name + "' can't contain a Null value.");
   }
-  if (index.unique &&
+  const auto duplicates = [&] {
+    Fail(3022, "The changes you requested to the table '" + table.spec.name + "' were not successful because they would create duplicate values in the index '" + index.name + "'.");
+  };
+  // A table whose rows are stored as the model shows them gets the index
+  // now, and building it is the search for duplicates: a new key by the
+  // rebuild, which sorts the rows for it anyway, another index natively.
+  const bool build_now = !table.pending;
+  if (index.unique && !build_now &&
       Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
           " GROUP BY " + ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
-    Fail(3022, "The changes you requested to the table '" + table.spec.name + "' were not successful because they would create duplicate values in the index '" + index.name + "'.");
+    duplicates();
   }
   index.uid = next_uid_++;
+  const TableSpec before = table.spec;
+  const int64_t copied_before = rows_copied_;
   Change change(*this);
-  if (index.primary) {
-    MarkPending(table);
-    for (const auto& key_field : index.fields) FindField(table.spec, key_field.name)->required = true;
-  } else {
-    index.physical_name = FreePhysicalName(index.name, table.spec.name);
-    if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
+  try {
+    if (index.primary) {
+      MarkPending(table);
+      for (const auto& key_field : index.fields) FindField(table.spec, key_field.name)->required = true;
+    } else {
+      index.physical_name = FreePhysicalName(index.name, table.spec.name);
+      if (build_now) ExecSingle(CreateIndexSql(table.spec.name, index));
+    }
+    table.spec.indexes.push_back(index);
+    SaveExtras(table);
+    if (index.primary && build_now) {
+      Rebuild(table);
+      table.pending = false;
+      table.fills.clear();
+    }
+  } catch (const Error& error) {
+    table.spec = before;
+    table.pending = !build_now;
+    if (build_now) table.fills.clear();
+    rows_copied_ = copied_before;
+    if (error.number() == 3022 && index.unique) duplicates();
+    throw;
   }
-  table.spec.indexes.push_back(index);
-  SaveExtras(table);
   change.Done();
   return index.uid;
 }

@@ -499,5 +499,42 @@ TEST_F(CatalogTest, RebuildKeepsTheAutoIncrementCounter) {
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 3);
 }
 
+// The search for duplicates is the building of the key or index itself
+// where the rows are stored as the model shows them; either way a refused
+// index leaves the table, its rows and its definition as they were.
+TEST_F(CatalogTest, DuplicatesRefuseANewKeyOrUniqueIndexAndLeaveTheTable) {
+  for (const bool primary : {true, false}) {
+    for (const bool pending : {false, true}) {
+      SCOPED_TRACE(std::string(primary ? "key" : "unique index") + (pending ? ", pending" : ""));
+      std::filesystem::remove(path_);
+      auto db = Open(std::string(kShop) + "INSERT INTO loose VALUES (2, 'one');");
+      auto t = db->TableDefs().Item("loose");
+      if (pending) t->Fields().Item("b")->SetValidationRule("\"b\" <> 'w'");
+      int32_t number = 0;
+      std::string description;
+      try {
+        t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, primary, true));
+      } catch (const Error& error) {
+        number = error.number();
+        description = error.description();
+      }
+      EXPECT_EQ(number, 3022);
+      EXPECT_EQ(description, "The changes you requested to the table 'loose' were not successful because they would create duplicate values in the index 'ByB'.");
+      EXPECT_EQ(t->Indexes().Count(), 0);
+      EXPECT_FALSE(t->Fields().Item("b")->Required());
+      db->connection().Exec("UPDATE loose SET b = 'eins' WHERE a = 2");
+      t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, primary, true));
+      db->Close();
+      auto check = Open();
+      auto stmt = check->connection().Prepare("SELECT group_concat(b, ',') FROM (SELECT b FROM loose ORDER BY b)");
+      stmt.Step();
+      EXPECT_EQ(stmt.Text(0), "eins,n,one,uno");
+      EXPECT_EQ(check->TableDefs().Item("loose")->Indexes().Item("ByB")->Primary(), primary);
+      EXPECT_EQ(check->TableDefs().Item("loose")->Fields().Item("b")->ValidationRule(),
+                pending ? "\"b\" <> 'w'" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate::dao
