@@ -34,7 +34,7 @@ TEST(InspectCommandTest, JsonShowsEveryCollectionInOrderWithNulls) {
   EXPECT_EQ(RunDbupdate("inspect --json '" + path + "'", &out), 0);
   EXPECT_EQ(out,
             "{\"version\": \"3.0\", \"tables\": [{\"name\": \"p\", \"attributes\": 0, \"fields\": ["
-            "{\"name\": \"id\", \"type\": 4, \"size\": 4, \"attributes\": 49, \"required\": false, "
+            "{\"name\": \"id\", \"type\": 4, \"size\": 4, \"attributes\": 49, \"required\": true, "
             "\"allowZeroLength\": false, \"defaultValue\": null, \"validationRule\": \"\", "
             "\"validationText\": \"\", \"ordinalPosition\": 0}, "
             "{\"name\": \"na\\\"me\", \"type\": 10, \"size\": 5, \"attributes\": 34, \"required\": false, "

@@ -6,8 +6,8 @@
 
 #include "dao/column_rename.h"
 #include "dao/file_format.h"
-#include "dao/relation_store.h"
 #include "dao/objects.h"
+#include "dao/relation_store.h"
 #include "dao/schema_reader.h"
 #include "dao/schema_sql.h"
 #include "dao/system_table.h"
@@ -78,7 +78,8 @@ std::string ColumnNames(const std::vector<IndexFieldSpec>& fields) {
 // What a field's Attributes read back as: its kind of storage, updatable,
 // and auto-increment when asked for.
 void NormaliseField(FieldSpec& field) {
-  const bool variable = IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary;
+  const bool variable =
+      IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary;
   field.attributes = (variable ? dbVariableField : dbFixedField) | dbUpdatableField |
                      (field.attributes & dbAutoIncrField);
   if (const int32_t fixed = FixedSize(field.type)) field.size = fixed;
@@ -202,14 +203,17 @@ void Catalog::ExecSingle(const std::string& sql) { connection_.ExecOne(sql); }
 // ---- transactions ----
 
 void Catalog::BeginTransaction() {
-  if (in_transaction_) Fail(3003, "Could not start transaction; too many transactions already nested.");
+  if (in_transaction_)
+    Fail(3003, "Could not start transaction; too many transactions already nested.");
   connection_.Exec("PRAGMA foreign_keys = OFF");
   connection_.Exec("BEGIN IMMEDIATE");
   in_transaction_ = true;
 }
 
 void Catalog::CommitTransaction() {
-  if (!in_transaction_) Fail(3034, "You tried to commit or roll back a transaction without first beginning a transaction.");
+  if (!in_transaction_)
+    Fail(3034,
+         "You tried to commit or roll back a transaction without first beginning a transaction.");
   FlushAll();
   connection_.Exec("COMMIT");
   in_transaction_ = false;
@@ -217,7 +221,9 @@ void Catalog::CommitTransaction() {
 }
 
 void Catalog::RollbackTransaction() {
-  if (!in_transaction_) Fail(3034, "You tried to commit or roll back a transaction without first beginning a transaction.");
+  if (!in_transaction_)
+    Fail(3034,
+         "You tried to commit or roll back a transaction without first beginning a transaction.");
   connection_.Exec("ROLLBACK");
   in_transaction_ = false;
   connection_.Exec("PRAGMA foreign_keys = ON");
@@ -404,7 +410,10 @@ void Catalog::RefreshFromFile(TableState& table) {
 void Catalog::CheckForeignKeys(const std::vector<std::string>& tables) {
   for (const auto& name : tables) {
     if (Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")")) {
-      Fail(3201, "You can't add or change a record because a related record is required in a table related to '" + name + "'.");
+      Fail(3201,
+           "You can't add or change a record because a related record is required in a table "
+           "related to '" +
+               name + "'.");
     }
   }
 }
@@ -426,7 +435,8 @@ void Catalog::KeepNulls(TableState& table) {
   if (doubtful.empty()) return;
   auto stmt = connection_.Prepare("SELECT " + probe + " FROM " + QuoteIdentifier(table.spec.name));
   stmt.Step();
-  for (size_t i = 0; i < doubtful.size(); ++i) doubtful[i]->nulls_kept = stmt.Int(static_cast<int>(i)) != 0;
+  for (size_t i = 0; i < doubtful.size(); ++i)
+    doubtful[i]->nulls_kept = stmt.Int(static_cast<int>(i)) != 0;
 }
 
 void Catalog::Rebuild(TableState& table) {
@@ -512,8 +522,8 @@ void Catalog::Rebuild(TableState& table) {
   for (const auto& index : spec.opaque_indexes) ExecSingle(index);
   for (const auto& trigger : triggers) ExecSingle(trigger);
   if (sequence) {
-    auto stmt = connection_.Prepare(
-        "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
+    auto stmt =
+        connection_.Prepare("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
     stmt.BindText(1, name);
     stmt.BindInt(2, *sequence);
     stmt.Step();
@@ -558,7 +568,9 @@ void Catalog::AppendTable(TableSpec spec) {
     }
   }
   if (schema_format() < 4) {
-    Fail(3310, "This property isn't supported for external data sources or for databases created with a previous version of the database engine.");
+    Fail(3310,
+         "This property isn't supported for external data sources or for databases created with a "
+         "previous version of the database engine.");
   }
   if (spec.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
   for (size_t i = 0; i < spec.fields.size(); ++i) {
@@ -580,10 +592,14 @@ void Catalog::AppendTable(TableSpec spec) {
   for (auto& field : spec.fields) {
     field.ordinal.reset();
     if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
-    if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
+    if (!field.validation_rule.empty())
+      ValidateExpression(field.validation_rule, false, field.name);
     DeclaredType(field.type, field.size, false);
     NormaliseField(field);
   }
+  const bool hidden = (spec.attributes & dbHiddenObject) != 0;
+  spec.attributes =
+      (hidden ? dbHiddenObject : 0) | (IsSystemTableName(spec.name) ? dbSystemObject : 0);
   auto state = std::make_shared<TableState>();
   state->spec = std::move(spec);
   Change change(*this);
@@ -592,7 +608,8 @@ void Catalog::AppendTable(TableSpec spec) {
   }
   ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
   {
-    auto stmt = connection_.Prepare("SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    auto stmt =
+        connection_.Prepare("SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
     stmt.BindText(1, state->spec.name);
     stmt.Step();
     state->spec.order = stmt.Int(0);
@@ -602,6 +619,10 @@ void Catalog::AppendTable(TableSpec spec) {
   }
   tables_.push_back(state);
   try {
+    if (hidden) {
+      SystemTable(connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
+      ShowSystemTable();
+    }
     SaveExtras(*state);
   } catch (const Error&) {
     tables_.pop_back();
@@ -615,7 +636,8 @@ void Catalog::DeleteTable(const std::string& name) {
   if (!table) Fail(3265, "Item not found in this collection: table '" + name + "'.");
   for (const auto& relation : relations_) {
     if (relation->spec.table == name || relation->spec.foreign_table == name) {
-      Fail(3281, "Can't delete table '" + name + "': it is used in relationship '" + relation->spec.name + "'.");
+      Fail(3281, "Can't delete table '" + name + "': it is used in relationship '" +
+                     relation->spec.name + "'.");
     }
   }
   Change change(*this);
@@ -625,6 +647,20 @@ void Catalog::DeleteTable(const std::string& name) {
   change.Done();
   table->dropped = true;
   tables_.erase(std::find(tables_.begin(), tables_.end(), table));
+}
+
+void Catalog::SetTableHidden(TableState& table, bool hidden) {
+  Change change(*this);
+  SystemTable system(connection_);
+  if (hidden) {
+    system.Set(kTableKind, table.spec.name, kHiddenSetting, "1");
+    ShowSystemTable();
+  } else {
+    system.Erase(kTableKind, table.spec.name, kHiddenSetting);
+  }
+  change.Done();
+  table.spec.attributes =
+      hidden ? table.spec.attributes | dbHiddenObject : table.spec.attributes & ~dbHiddenObject;
 }
 
 void Catalog::RenameTable(TableState& table, const std::string& name) {
@@ -639,7 +675,8 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
   Change change(*this);
   connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " + QuoteIdentifier(name));
   SystemTable system(connection_);
-  for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.RenameObject(kind, old, name);
+  for (const char* kind : {kFieldKind, kIndexKind, kTableKind})
+    system.RenameObject(kind, old, name);
   std::vector<std::pair<RelationSpec*, RelationSpec>> renamed;
   for (const auto& relation : relations_) {
     RelationSpec changed = relation->spec;
@@ -693,10 +730,11 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   }
   const bool was_pending = table.pending;
   if (!native) MarkPending(table);
-  table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position), field);
+  table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position),
+                           field);
   if (numbered) {
-    table.fills[field.uid] = table.spec.without_rowid ? "row_number() OVER ()"
-                                                      : "row_number() OVER (ORDER BY rowid)";
+    table.fills[field.uid] =
+        table.spec.without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
   }
   try {
     SaveExtras(table);
@@ -715,14 +753,16 @@ void Catalog::DeleteField(TableState& table, const std::string& name) {
   if (!field) Fail(3265, "Item not found in this collection: field '" + name + "'.");
   for (const auto& index : table.spec.indexes) {
     if (IndexUses(index, name)) {
-      Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" + name + "' is in index '" + index.name + "'.");
+      Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" +
+                     name + "' is in index '" + index.name + "'.");
     }
   }
   for (const auto& relation : relations_) {
     for (const auto& pair : relation->spec.fields) {
       if ((relation->spec.table == table.spec.name && pair.name == name) ||
           (relation->spec.foreign_table == table.spec.name && pair.foreign_name == name)) {
-        Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" + name + "' is in relationship '" + relation->spec.name + "'.");
+        Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" +
+                       name + "' is in relationship '" + relation->spec.name + "'.");
       }
     }
   }
@@ -769,8 +809,8 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
         f.validation_rule = RenameColumnReferences(f.validation_rule, old, name);
       }
     }
-    for (auto* texts : {&table.spec.table_checks, &table.spec.generated_columns,
-                        &table.spec.opaque_indexes}) {
+    for (auto* texts :
+         {&table.spec.table_checks, &table.spec.generated_columns, &table.spec.opaque_indexes}) {
       for (auto& text : *texts) text = RenameColumnReferences(text, old, name, true);
     }
   }
@@ -806,12 +846,14 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
   }
   const IndexSpec* key = PrimaryIndex(table.spec);
   if (!changed.required && field->required && key && IndexUses(*key, field->name)) {
-    Fail(3057, "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
+    Fail(3057,
+         "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
   }
   if (changed.required && !field->required &&
       Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field->name) +
           " IS NULL LIMIT 1")) {
-    Fail(3057, "Required can't be set on field '" + field->name + "': existing records hold no value in it.");
+    Fail(3057, "Required can't be set on field '" + field->name +
+                   "': existing records hold no value in it.");
   }
   if (changed.required == field->required && changed.default_text == field->default_text &&
       changed.validation_rule == field->validation_rule &&
@@ -820,11 +862,10 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
     return;
   }
   Change change(*this);
-  const bool constraint_change = changed.required != field->required ||
-                                 changed.default_text != field->default_text ||
-                                 changed.validation_rule != field->validation_rule ||
-                                 changed.allow_zero_length != field->allow_zero_length ||
-                                 !field->validation_rule.empty();
+  const bool constraint_change =
+      changed.required != field->required || changed.default_text != field->default_text ||
+      changed.validation_rule != field->validation_rule ||
+      changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty();
   if (constraint_change) MarkPending(table);
   field->required = changed.required;
   field->default_text = changed.default_text;
@@ -837,10 +878,12 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
 
 void Catalog::MoveField(TableState& table, int64_t uid, int16_t position) {
   auto& fields = table.spec.fields;
-  auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.uid == uid; });
+  auto it =
+      std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.uid == uid; });
   if (it == fields.end()) return;
   const auto from = static_cast<size_t>(it - fields.begin());
-  const size_t to = std::min(static_cast<size_t>(std::max<int16_t>(position, 0)), fields.size() - 1);
+  const size_t to =
+      std::min(static_cast<size_t>(std::max<int16_t>(position, 0)), fields.size() - 1);
   if (from == to) return;
   MarkPending(table);
   FieldSpec moved = std::move(*it);
@@ -889,7 +932,8 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
   if (index.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
   for (size_t i = 0; i < index.fields.size(); ++i) {
     if (!FindField(table.spec, index.fields[i].name)) {
-      Fail(3265, "Item not found in this collection: field '" + index.fields[i].name + "' of index '" + index.name + "'.");
+      Fail(3265, "Item not found in this collection: field '" + index.fields[i].name +
+                     "' of index '" + index.name + "'.");
     }
     for (size_t j = 0; j < i; ++j) {
       if (index.fields[i].name == index.fields[j].name) {
@@ -903,10 +947,14 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
   if ((index.primary || index.required) &&
       Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NULL", " OR ") +
           " LIMIT 1")) {
-    Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name + "' can't contain a Null value.");
+    Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name +
+                   "' can't contain a Null value.");
   }
   const auto duplicates = [&] {
-    Fail(3022, "The changes you requested to the table '" + table.spec.name + "' were not successful because they would create duplicate values in the index '" + index.name + "'.");
+    Fail(3022,
+         "The changes you requested to the table '" + table.spec.name +
+             "' were not successful because they would create duplicate values in the index '" +
+             index.name + "'.");
   };
   // A table whose rows are stored as the model shows them gets the index
   // now, and building it is the search for duplicates: a new key by the
@@ -924,7 +972,8 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
   try {
     if (index.primary) {
       MarkPending(table);
-      for (const auto& key_field : index.fields) FindField(table.spec, key_field.name)->required = true;
+      for (const auto& key_field : index.fields)
+        FindField(table.spec, key_field.name)->required = true;
     } else {
       index.physical_name = FreePhysicalName(index.name, table.spec.name);
       if (build_now) ExecSingle(CreateIndexSql(table.spec.name, index));
@@ -953,19 +1002,24 @@ void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldS
   for (auto& i : table.spec.indexes) {
     if (i.uid == uid) index = &i;
   }
-  if (!index) Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+  if (!index)
+    Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
   if (index->foreign) {
-    Fail(3281, "Can't change index '" + index->name + "': it is used in relationship '" + index->name + "'.");
+    Fail(3281, "Can't change index '" + index->name + "': it is used in relationship '" +
+                   index->name + "'.");
   }
   FieldSpec* column = FindField(table.spec, field.name);
   if (!column) {
-    Fail(3265, "Item not found in this collection: field '" + field.name + "' of index '" + index->name + "'.");
+    Fail(3265, "Item not found in this collection: field '" + field.name + "' of index '" +
+                   index->name + "'.");
   }
-  if (IndexUses(*index, field.name)) Fail(3191, "Can't define field '" + field.name + "' more than once.");
+  if (IndexUses(*index, field.name))
+    Fail(3191, "Can't define field '" + field.name + "' more than once.");
   if ((index->primary || index->required) &&
       Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field.name) +
           " IS NULL LIMIT 1")) {
-    Fail(3058, "Index or primary key '" + index->name + "' of table '" + table.spec.name + "' can't contain a Null value.");
+    Fail(3058, "Index or primary key '" + index->name + "' of table '" + table.spec.name +
+                   "' can't contain a Null value.");
   }
   Change change(*this);
   const IndexSpec before = *index;
@@ -976,8 +1030,9 @@ void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldS
       if (index->primary) column->required = true;
       MarkPending(table);
     } else if (!table.pending) {
-      connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty() ? before.name
-                                                                                  : before.physical_name));
+      connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
+                                                           ? before.name
+                                                           : before.physical_name));
       ExecSingle(CreateIndexSql(table.spec.name, *index));
     }
     SaveExtras(table);
@@ -995,12 +1050,16 @@ void Catalog::DeleteIndex(TableState& table, const std::string& name) {
   for (const auto& relation : relations_) {
     const RelationSpec& r = relation->spec;
     if (index->foreign && r.name == name && r.foreign_table == table.spec.name) {
-      Fail(3281, "Can't delete this index or table. It is either the current index or is used in a relationship: '" + r.name + "'.");
+      Fail(3281,
+           "Can't delete this index or table. It is either the current index or is used in a "
+           "relationship: '" +
+               r.name + "'.");
     }
     std::set<std::string> referenced;
     for (const auto& pair : r.fields) referenced.insert(pair.name);
     if (r.table == table.spec.name && index->unique && NameSet(index->fields) == referenced) {
-      Fail(3303, "Can't delete or change index '" + name + "': it is used in relationship '" + r.name + "'.");
+      Fail(3303, "Can't delete or change index '" + name + "': it is used in relationship '" +
+                     r.name + "'.");
     }
   }
   const int64_t uid = index->uid;
@@ -1008,8 +1067,9 @@ void Catalog::DeleteIndex(TableState& table, const std::string& name) {
   if (index->primary || index->from_constraint) {
     MarkPending(table);
   } else if (!table.pending && !index->virtual_only) {
-    connection_.Exec("DROP INDEX " +
-                     QuoteIdentifier(index->physical_name.empty() ? index->name : index->physical_name));
+    connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
+                                                         ? index->name
+                                                         : index->physical_name));
   }
   auto& indexes = table.spec.indexes;
   indexes.erase(std::find_if(indexes.begin(), indexes.end(),
@@ -1029,8 +1089,10 @@ void Catalog::AppendRelation(RelationSpec relation) {
   }
   auto primary = FindTable(relation.table);
   auto foreign = FindTable(relation.foreign_table);
-  if (!primary) Fail(3011, "The database engine could not find the object '" + relation.table + "'.");
-  if (!foreign) Fail(3011, "The database engine could not find the object '" + relation.foreign_table + "'.");
+  if (!primary)
+    Fail(3011, "The database engine could not find the object '" + relation.table + "'.");
+  if (!foreign)
+    Fail(3011, "The database engine could not find the object '" + relation.foreign_table + "'.");
   if (relation.fields.empty()) Fail(3366, "Can't append a relation with no fields defined.");
   std::vector<IndexFieldSpec> referenced;
   std::vector<IndexFieldSpec> own;
@@ -1038,7 +1100,9 @@ void Catalog::AppendRelation(RelationSpec relation) {
     const FieldSpec* p = FindField(primary->spec, pair.name);
     const FieldSpec* f = FindField(foreign->spec, pair.foreign_name);
     if (!p || !f) {
-      Fail(3265, "Item not found in this collection: field '" + (p ? pair.foreign_name : pair.name) + "' of relation '" + relation.name + "'.");
+      Fail(3265, "Item not found in this collection: field '" +
+                     (p ? pair.foreign_name : pair.name) + "' of relation '" + relation.name +
+                     "'.");
     }
     if (p->type != f->type) {
       Fail(3368, "Relationship must be on the same number of fields with the same data types.");
@@ -1059,17 +1123,19 @@ void Catalog::AppendRelation(RelationSpec relation) {
   for (const auto* table : {primary.get(), foreign.get()}) {
     for (const auto& index : table->spec.indexes) {
       if (SameName(index.name, relation.name)) {
-        Fail(3284, "Index '" + relation.name + "' already exists in table '" + table->spec.name + "'.");
+        Fail(3284,
+             "Index '" + relation.name + "' already exists in table '" + table->spec.name + "'.");
       }
     }
   }
   bool unique_found = false;
   for (const auto& index : primary->spec.indexes) {
-    unique_found = unique_found ||
-                   (index.unique && !index.ignore_nulls && NameSet(index.fields) == NameSet(referenced));
+    unique_found = unique_found || (index.unique && !index.ignore_nulls &&
+                                    NameSet(index.fields) == NameSet(referenced));
   }
   if (!unique_found) {
-    Fail(3609, "No unique index found for the referenced field of the primary table '" + relation.table + "'.");
+    Fail(3609, "No unique index found for the referenced field of the primary table '" +
+                   relation.table + "'.");
   }
   std::string match;
   for (const auto& pair : relation.fields) {
@@ -1079,7 +1145,9 @@ void Catalog::AppendRelation(RelationSpec relation) {
   if (Any("SELECT 1 FROM " + RowSource(*foreign) + " AS f WHERE " +
           NullTest(own, " IS NOT NULL", " AND ").insert(0, "") + " AND NOT EXISTS (SELECT 1 FROM " +
           RowSource(*primary) + " AS p WHERE " + match + ") LIMIT 1")) {
-    Fail(3201, "You can't add or change a record because a related record is required in table '" + relation.table + "': records of '" + relation.foreign_table + "' break relation '" + relation.name + "'.");
+    Fail(3201, "You can't add or change a record because a related record is required in table '" +
+                   relation.table + "': records of '" + relation.foreign_table +
+                   "' break relation '" + relation.name + "'.");
   }
   IndexSpec index;
   index.uid = next_uid_++;

@@ -57,6 +57,7 @@ class Catalog {
   void AppendTable(TableSpec spec);
   void DeleteTable(const std::string& name);
   void RenameTable(TableState& table, const std::string& name);
+  void SetTableHidden(TableState& table, bool hidden);
 
   // Returns the new member's uid.
   int64_t AppendField(TableState& table, FieldSpec field);

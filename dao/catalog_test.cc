@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "dao/database.h"
@@ -62,9 +61,9 @@ std::shared_ptr<Index> NewIndex(TableDef& table, const std::string& name,
   return index;
 }
 
-std::shared_ptr<Relation> NewRelation(Database& db, const std::string& name, const std::string& table,
-                                      const std::string& foreign, const std::string& field,
-                                      const std::string& foreign_field) {
+std::shared_ptr<Relation> NewRelation(Database& db, const std::string& name,
+                                      const std::string& table, const std::string& foreign,
+                                      const std::string& field, const std::string& foreign_field) {
   auto relation = db.CreateRelation(name, table, foreign, 0);
   auto pair = relation->CreateField(field);
   pair->SetForeignName(foreign_field);
@@ -100,7 +99,9 @@ TEST_F(CatalogTest, EachConditionComesAtItsCall) {
          db.Relations().Append(NewRelation(db, "pcode", "p", "loose", "id", "a"));
        }},
       {"no unique index on the referenced fields", 3609,
-       [](Database& db) { db.Relations().Append(NewRelation(db, "bycode", "p", "loose", "code", "b")); }},
+       [](Database& db) {
+         db.Relations().Append(NewRelation(db, "bycode", "p", "loose", "code", "b"));
+       }},
       {"absent name", 3265, [](Database& db) { db.TableDefs().Item("nothing"); }},
       {"table exists", 3010,
        [](Database& db) {
@@ -121,7 +122,8 @@ TEST_F(CatalogTest, EachConditionComesAtItsCall) {
        [](Database& db) { db.TableDefs().Item("p")->Fields().Item("note")->SetRequired(true); }},
       {"unvalidated default", 3075,
        [](Database& db) {
-         db.TableDefs().Item("p")->Fields().Item("note")->SetDefaultValue(Value("1); DROP TABLE c; --"));
+         db.TableDefs().Item("p")->Fields().Item("note")->SetDefaultValue(
+             Value("1); DROP TABLE c; --"));
        }},
   };
   for (const auto& condition : conditions) {
@@ -184,13 +186,14 @@ TEST_F(CatalogTest, RebuildKeepsDependantsAndOtherRows) {
 }
 
 TEST_F(CatalogTest, TypeChangeByPartnerFieldCopiesRowsOnce) {
-  auto db = Open("CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, m TEXT);"
-                 "INSERT INTO t VALUES (1, '12', 'a'), (2, 'x', 'bb'), (3, '7', 'ccc');");
+  auto db = Open(
+      "CREATE TABLE t (k INTEGER PRIMARY KEY, n TEXT, m TEXT);"
+      "INSERT INTO t VALUES (1, '12', 'a'), (2, 'x', 'bb'), (3, '7', 'ccc');");
   db->BeginTransaction();
   auto t = db->TableDefs().Item("t");
   for (const char* name : {"n", "m"}) {
-    auto partner = t->CreateField(std::string(name) + "_DBU", std::string(name) == "n" ? dbLong : dbText,
-                                  2);
+    auto partner =
+        t->CreateField(std::string(name) + "_DBU", std::string(name) == "n" ? dbLong : dbText, 2);
     partner->SetOrdinalPosition(t->Fields().Item(name)->OrdinalPosition());
     t->Fields().Append(partner);
   }
@@ -271,8 +274,9 @@ std::vector<std::string> TableNames(Database& db) {
 TEST_F(CatalogTest, RebuildsKeepTheTableOrder) {
   const std::vector<std::string> order = {"a", "b", "c", "MSysDbUpdate"};
   {
-    auto db = Open("CREATE TABLE a (x INT); CREATE TABLE b (x INT); CREATE TABLE c (x INT);"
-                   "INSERT INTO b VALUES (1);");
+    auto db = Open(
+        "CREATE TABLE a (x INT); CREATE TABLE b (x INT); CREATE TABLE c (x INT);"
+        "INSERT INTO b VALUES (1);");
     db->TableDefs().Item("b")->Fields().Item("x")->SetValidationRule("\"x\" > 0");
     db->FlushTable("b");
     EXPECT_EQ(TableNames(*db), order);
@@ -350,8 +354,9 @@ TEST_F(CatalogTest, RelationsWithBitsNoForeignKeyHoldsReadBackAndDelete) {
 TEST_F(CatalogTest, AutoIncrementFieldBesideTheKeyNumbersNewRows) {
   const char* kCount = "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'";
   {
-    auto db = Open("CREATE TABLE t (code TEXT PRIMARY KEY, note TEXT);"
-                   "INSERT INTO t VALUES ('a', NULL), ('b', NULL);");
+    auto db = Open(
+        "CREATE TABLE t (code TEXT PRIMARY KEY, note TEXT);"
+        "INSERT INTO t VALUES ('a', NULL), ('b', NULL);");
     auto t = db->TableDefs().Item("t");
     auto number = t->CreateField("No", dbLong);
     number->SetAttributes(dbAutoIncrField);
@@ -369,7 +374,8 @@ TEST_F(CatalogTest, AutoIncrementFieldBesideTheKeyNumbersNewRows) {
     db->Close();
   }
   auto db = Open();
-  auto stmt = db->connection().Prepare("SELECT group_concat(\"No\", ',') FROM (SELECT \"No\" FROM t ORDER BY code)");
+  auto stmt = db->connection().Prepare(
+      "SELECT group_concat(\"No\", ',') FROM (SELECT \"No\" FROM t ORDER BY code)");
   stmt.Step();
   EXPECT_EQ(stmt.Text(0), "1,2,3,4");
   EXPECT_EQ(Scalar(*db, kCount), 1);
@@ -418,9 +424,11 @@ std::vector<std::string> IndexFieldNames(Index& index) {
 TEST_F(CatalogTest, FieldAppendedToAnAppendedIndexWidensIt) {
   using Names = std::vector<std::string>;
   {
-    auto db = Open("CREATE TABLE t (k INT NOT NULL, k2 TEXT, a TEXT, b INT, CONSTRAINT \"PrimaryKey\" PRIMARY KEY (k));"
-                   "CREATE UNIQUE INDEX by_a ON t (a) WHERE a IS NOT NULL;"
-                   "INSERT INTO t VALUES (1, 'x', 'p', 1), (2, NULL, 'q', 2);");
+    auto db = Open(
+        "CREATE TABLE t (k INT NOT NULL, k2 TEXT, a TEXT, b INT, CONSTRAINT \"PrimaryKey\" PRIMARY "
+        "KEY (k));"
+        "CREATE UNIQUE INDEX by_a ON t (a) WHERE a IS NOT NULL;"
+        "INSERT INTO t VALUES (1, 'x', 'p', 1), (2, NULL, 'q', 2);");
     auto t = db->TableDefs().Item("t");
     auto by_a = t->Indexes().Item("by_a");
     auto b = by_a->CreateField("b");
@@ -445,6 +453,49 @@ TEST_F(CatalogTest, FieldAppendedToAnAppendedIndexWidensIt) {
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 2);
 }
 
+TEST_F(CatalogTest, HiddenTablesReadBackHidden) {
+  {
+    auto db = Open("CREATE TABLE shown (x INT);");
+    auto made = db->CreateTableDef("made hidden");
+    made->Fields().Append(made->CreateField("x", dbLong));
+    made->SetAttributes(dbHiddenObject);
+    db->TableDefs().Append(made);
+    db->TableDefs()
+        .Item("shown")
+        ->Properties()
+        .Item("Attributes")
+        ->SetValue(Value(int64_t{dbHiddenObject}));
+    EXPECT_EQ(ErrorOf([&] { made->SetAttributes(dbHiddenObject | dbSystemObject); }), 3219);
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(db->TableDefs().Item("made hidden")->Attributes(), dbHiddenObject);
+  EXPECT_EQ(TableNames(*db), (std::vector<std::string>{"shown", "made hidden", "MSysDbUpdate"}));
+  auto shown = db->TableDefs().Item("shown");
+  EXPECT_EQ(shown->Attributes(), dbHiddenObject);
+  shown->SetAttributes(0);
+  db->Close();
+  EXPECT_EQ(Open()->TableDefs().Item("shown")->Attributes(), 0);
+}
+
+TEST_F(CatalogTest, KeyFieldsReadRequiredWhoeverWroteThem) {
+  for (const char* sql :
+       {"CREATE TABLE t (a INTEGER PRIMARY KEY, b INT)",
+        "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b INT)",
+        "CREATE TABLE t (a INT PRIMARY KEY, b INT)",
+        "CREATE TABLE t (a TEXT, b INT, PRIMARY KEY (a, b)) WITHOUT ROWID",
+        "CREATE TABLE t (a INT NOT NULL, b INT, CONSTRAINT \"PrimaryKey\" PRIMARY KEY (a))"}) {
+    SCOPED_TRACE(sql);
+    std::filesystem::remove(path_);
+    auto db = Open(sql);
+    auto table = db->TableDefs().Item("t");
+    auto& fields = table->Fields();
+    const bool b_in_key = std::string(sql).find("(a, b)") != std::string::npos;
+    EXPECT_TRUE(fields.Item("a")->Required());
+    EXPECT_EQ(fields.Item("b")->Required(), b_in_key);
+  }
+}
+
 // A rebuild copies the rows in key order under new rowids, keeping the old
 // ones where they are a column or the only order the rows have.
 TEST_F(CatalogTest, RebuildKeepsEveryRowAndTheRowidsThatMatter) {
@@ -454,17 +505,21 @@ TEST_F(CatalogTest, RebuildKeepsEveryRowAndTheRowidsThatMatter) {
     const char* rows_by_rowid;  // rowid:k:v after the rebuild
   };
   const std::vector<Case> cases = {
-      {"rowid alias", "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
-                      "INSERT INTO t VALUES (30, 'c'), (10, 'a'), (20, 'b');",
+      {"rowid alias",
+       "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
+       "INSERT INTO t VALUES (30, 'c'), (10, 'a'), (20, 'b');",
        "10:10:a,20:20:b,30:30:c"},
-      {"no key", "CREATE TABLE t (k INT, v TEXT);"
-                 "INSERT INTO t (rowid, k, v) VALUES (7, 2, 'b'), (3, 1, 'a'), (100, NULL, 'c');",
+      {"no key",
+       "CREATE TABLE t (k INT, v TEXT);"
+       "INSERT INTO t (rowid, k, v) VALUES (7, 2, 'b'), (3, 1, 'a'), (100, NULL, 'c');",
        "3:1:a,7:2:b,100::c"},
-      {"key out of rowid order", "CREATE TABLE t (k TEXT NOT NULL, v TEXT, PRIMARY KEY (k));"
-                                 "INSERT INTO t VALUES ('c', 'z'), ('a', 'x'), ('b', NULL);",
+      {"key out of rowid order",
+       "CREATE TABLE t (k TEXT NOT NULL, v TEXT, PRIMARY KEY (k));"
+       "INSERT INTO t VALUES ('c', 'z'), ('a', 'x'), ('b', NULL);",
        "1:a:x,2:b:,3:c:z"},
-      {"descending key", "CREATE TABLE t (k INT NOT NULL, v TEXT, PRIMARY KEY (k DESC));"
-                         "INSERT INTO t VALUES (1, 'x'), (3, 'z'), (2, 'y');",
+      {"descending key",
+       "CREATE TABLE t (k INT NOT NULL, v TEXT, PRIMARY KEY (k DESC));"
+       "INSERT INTO t VALUES (1, 'x'), (3, 'z'), (2, 'y');",
        "1:3:z,2:2:y,3:1:x"},
   };
   for (const auto& c : cases) {
@@ -487,8 +542,9 @@ TEST_F(CatalogTest, RebuildKeepsEveryRowAndTheRowidsThatMatter) {
 
 TEST_F(CatalogTest, RebuildKeepsTheAutoIncrementCounter) {
   {
-    auto db = Open("CREATE TABLE t (k INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);"
-                   "INSERT INTO t (v) VALUES ('a'), ('b'), ('c'); DELETE FROM t WHERE k = 3;");
+    auto db = Open(
+        "CREATE TABLE t (k INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);"
+        "INSERT INTO t (v) VALUES ('a'), ('b'), ('c'); DELETE FROM t WHERE k = 3;");
     db->TableDefs().Item("t")->Fields().Item("v")->SetValidationRule("\"v\" <> 'w'");
     db->Close();
   }
@@ -519,14 +575,17 @@ TEST_F(CatalogTest, DuplicatesRefuseANewKeyOrUniqueIndexAndLeaveTheTable) {
         description = error.description();
       }
       EXPECT_EQ(number, 3022);
-      EXPECT_EQ(description, "The changes you requested to the table 'loose' were not successful because they would create duplicate values in the index 'ByB'.");
+      EXPECT_EQ(description,
+                "The changes you requested to the table 'loose' were not successful because they "
+                "would create duplicate values in the index 'ByB'.");
       EXPECT_EQ(t->Indexes().Count(), 0);
       EXPECT_FALSE(t->Fields().Item("b")->Required());
       db->connection().Exec("UPDATE loose SET b = 'eins' WHERE a = 2");
       t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, primary, true));
       db->Close();
       auto check = Open();
-      auto stmt = check->connection().Prepare("SELECT group_concat(b, ',') FROM (SELECT b FROM loose ORDER BY b)");
+      auto stmt = check->connection().Prepare(
+          "SELECT group_concat(b, ',') FROM (SELECT b FROM loose ORDER BY b)");
       stmt.Step();
       EXPECT_EQ(stmt.Text(0), "eins,n,one,uno");
       EXPECT_EQ(check->TableDefs().Item("loose")->Indexes().Item("ByB")->Primary(), primary);

@@ -7,7 +7,8 @@ namespace dbupdate::dao {
 namespace {
 
 void RequireOpen(bool open) {
-  if (!open) throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
+  if (!open)
+    throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
 }
 
 }  // namespace
@@ -59,18 +60,20 @@ void TableDefList::RefreshMembers() {
 
 // ---- Relations ----
 
+std::shared_ptr<Relation> RelationList::ObjectFor(const std::shared_ptr<RelationState>& state) {
+  auto& cached = cache_[state.get()];
+  if (!cached) {
+    const RelationSpec& spec = state->spec;
+    cached = std::make_shared<RelationObject>(catalog_, spec.name, spec.table, spec.foreign_table,
+                                              spec.attributes);
+    cached->Attach(state);
+  }
+  return cached;
+}
+
 std::vector<std::shared_ptr<Relation>> RelationList::Current() {
   std::vector<std::shared_ptr<Relation>> relations;
-  for (const auto& state : catalog_.relations()) {
-    auto& cached = cache_[state.get()];
-    if (!cached) {
-      const RelationSpec& spec = state->spec;
-      cached = std::make_shared<RelationObject>(catalog_, spec.name, spec.table, spec.foreign_table,
-                                                spec.attributes);
-      cached->Attach(state);
-    }
-    relations.push_back(cached);
-  }
+  for (const auto& state : catalog_.relations()) relations.push_back(ObjectFor(state));
   return relations;
 }
 
@@ -127,7 +130,8 @@ std::shared_ptr<TableDef> Database::CreateTableDef(const std::string& name) {
   return std::make_shared<TableDefObject>(state_->catalog, name);
 }
 
-std::shared_ptr<Relation> Database::CreateRelation(const std::string& name, const std::string& table,
+std::shared_ptr<Relation> Database::CreateRelation(const std::string& name,
+                                                   const std::string& table,
                                                    const std::string& foreign_table,
                                                    int32_t attributes) {
   RequireOpen(state_->open);

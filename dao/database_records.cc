@@ -39,9 +39,9 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& table,
   return std::make_unique<TableRecordset>(open, definition->Name(), std::move(infos));
 }
 
+// A rebuild changes no row count: a table waiting for one is counted as stored.
 int64_t Database::CountRows(const std::string& table) {
   Connection& open = connection();
-  FlushTable(table);
   auto count = open.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table));
   count.Step();
   return count.Int(0);

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "dao/file_format.h"
 #include "dao/file_open.h"
@@ -153,6 +153,18 @@ TEST(DatabaseRecordsTest, ACompactedLockedOldFileReopensWithItsSchemaAndRows) {
   EXPECT_EQ(db->TableDefs().Item("Orders")->Indexes().Item("PrimaryKey")->Primary(), true);
   EXPECT_EQ(db->CountRows("Customers"), 2);
   EXPECT_EQ(db->CountRows("Orders"), 5);
+}
+
+TEST(DatabaseRecordsCountTest, CountingRowsOfATableWaitingForItsRebuildCopiesNothing) {
+  testing::TempDir dir;
+  const std::string path = dir.File("count.db");
+  Connection::Open(path, OpenMode::kCreate)
+      ->Exec("CREATE TABLE t (a INT, b TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y');");
+  auto db = Database::Attach(Connection::Open(path, OpenMode::kReadWrite));
+  db->TableDefs().Item("t")->Fields().Item("b")->SetValidationRule("\"b\" <> ''");
+  EXPECT_EQ(db->CountRows("t"), 2);
+  EXPECT_EQ(db->RowsCopied(), 0);
+  db->Close();
 }
 
 }  // namespace

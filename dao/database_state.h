@@ -25,6 +25,10 @@ class TableDefList : public TableDefCollection, private Owner<TableDef> {
 
  private:
   std::vector<std::shared_ptr<TableDef>> Current() override;
+  size_t MemberCount() override { return catalog_.tables().size(); }
+  std::shared_ptr<TableDef> MemberAt(size_t index) override {
+    return ObjectFor(catalog_.tables()[index]);
+  }
   void AppendMember(const std::shared_ptr<TableDef>& member) override;
   void DeleteMember(std::string_view name) override;
   void RefreshMembers() override;
@@ -47,9 +51,14 @@ class RelationList : public RelationCollection, private Owner<Relation> {
 
  private:
   std::vector<std::shared_ptr<Relation>> Current() override;
+  size_t MemberCount() override { return catalog_.relations().size(); }
+  std::shared_ptr<Relation> MemberAt(size_t index) override {
+    return ObjectFor(catalog_.relations()[index]);
+  }
   void AppendMember(const std::shared_ptr<Relation>& member) override;
   void DeleteMember(std::string_view name) override;
   void RefreshMembers() override;
+  std::shared_ptr<Relation> ObjectFor(const std::shared_ptr<RelationState>& state);
 
   Catalog& catalog_;
   std::map<const RelationState*, std::shared_ptr<RelationObject>> cache_;
@@ -58,7 +67,9 @@ class RelationList : public RelationCollection, private Owner<Relation> {
 
 struct Database::State {
   explicit State(std::unique_ptr<Connection> opened)
-      : connection(std::move(opened)), catalog(*connection), table_defs(catalog),
+      : connection(std::move(opened)),
+        catalog(*connection),
+        table_defs(catalog),
         relations(catalog) {}
   std::unique_ptr<Connection> connection;
   Catalog catalog;

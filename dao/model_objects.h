@@ -82,7 +82,9 @@ class FieldList : public FieldCollection, public Owner<Field> {
   void Delete(std::string_view name) override { members_.Delete(name); }
   void Refresh() override {}
 
-  std::vector<std::shared_ptr<Field>> Current() override { return {fields_.begin(), fields_.end()}; }
+  std::vector<std::shared_ptr<Field>> Current() override {
+    return {fields_.begin(), fields_.end()};
+  }
   void AppendMember(const std::shared_ptr<Field>& member) override;
   void DeleteMember(std::string_view name) override;
   const std::vector<std::shared_ptr<FieldObject>>& fields() const { return fields_; }
@@ -141,6 +143,7 @@ class TableDefObject : public TableDef, private Owner<Field> {
   std::string Name() const override;
   void SetName(const std::string& name) override;
   int32_t Attributes() const override;
+  void SetAttributes(int32_t attributes) override;
   FieldCollection& Fields() override { return fields_; }
   IndexCollection& Indexes() override { return indexes_; }
   PropertyCollection& Properties() override { return properties_; }
@@ -159,6 +162,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
    public:
     explicit IndexOwner(TableDefObject& table) : table_(table) {}
     std::vector<std::shared_ptr<Index>> Current() override;
+    size_t MemberCount() override;
+    std::shared_ptr<Index> MemberAt(size_t index) override;
     void AppendMember(const std::shared_ptr<Index>& member) override;
     void DeleteMember(std::string_view name) override;
 
@@ -167,6 +172,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
   };
 
   std::vector<std::shared_ptr<Field>> Current() override;
+  size_t MemberCount() override;
+  std::shared_ptr<Field> MemberAt(size_t index) override;
   void AppendMember(const std::shared_ptr<Field>& member) override;
   void DeleteMember(std::string_view name) override;
   std::shared_ptr<FieldObject> FieldFor(const FieldSpec& spec);
@@ -174,6 +181,7 @@ class TableDefObject : public TableDef, private Owner<Field> {
 
   Catalog& catalog_;
   std::string name_;
+  int32_t attributes_ = 0;  // until appended
   std::shared_ptr<TableState> table_;
   std::vector<std::shared_ptr<FieldObject>> own_fields_;
   std::vector<std::shared_ptr<IndexObject>> own_indexes_;

@@ -158,6 +158,8 @@ class TableDef : public Object {
   virtual std::string Name() const = 0;
   virtual void SetName(const std::string& name) = 0;
   virtual int32_t Attributes() const = 0;
+  // Only dbHiddenObject can change; any other bit fails with 3219.
+  virtual void SetAttributes(int32_t attributes) = 0;
   virtual FieldCollection& Fields() = 0;
   virtual IndexCollection& Indexes() = 0;
   virtual PropertyCollection& Properties() = 0;

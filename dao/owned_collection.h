@@ -21,6 +21,9 @@ class Owner {
  public:
   virtual ~Owner() = default;
   virtual std::vector<std::shared_ptr<T>> Current() = 0;
+  // One member without building the list, for owners that hold many.
+  virtual size_t MemberCount() { return Current().size(); }
+  virtual std::shared_ptr<T> MemberAt(size_t index) { return Current()[index]; }
   virtual void AppendMember(const std::shared_ptr<T>& member) = 0;
   virtual void DeleteMember(std::string_view name) = 0;
   virtual void RefreshMembers() {}
@@ -37,13 +40,12 @@ class OwnedCollection : public Base {
   using Ptr = std::shared_ptr<T>;
   explicit OwnedCollection(Owner<T>& owner) : owner_(owner) {}
 
-  int32_t Count() const override { return static_cast<int32_t>(owner_.Current().size()); }
+  int32_t Count() const override { return static_cast<int32_t>(owner_.MemberCount()); }
   Ptr Item(int32_t index) const override {
-    auto members = owner_.Current();
-    if (index < 0 || static_cast<size_t>(index) >= members.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= owner_.MemberCount()) {
       ThrowNotFound("#" + std::to_string(index));
     }
-    return members[static_cast<size_t>(index)];
+    return owner_.MemberAt(static_cast<size_t>(index));
   }
   Ptr Item(std::string_view name) const override {
     for (auto& member : owner_.Current()) {
@@ -83,7 +85,8 @@ class PropertyList : public PropertyCollection, private Owner<Property> {
  public:
   PropertyList() : members_(*this) {}
   void Add(std::string name, std::function<Value()> get, std::function<void(const Value&)> set) {
-    entries_.push_back(std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));
+    entries_.push_back(
+        std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));
   }
   int32_t Count() const override { return members_.Count(); }
   Ptr Item(int32_t index) const override { return members_.Item(index); }
@@ -103,7 +106,8 @@ class PropertyList : public PropertyCollection, private Owner<Property> {
   void DeleteMember(std::string_view name) override {
     for (const auto& entry : entries_) {
       if (entry->Name() == name) {
-        throw Error(3384, "Can't replace or delete an existing property '" + std::string(name) + "'.",
+        throw Error(3384,
+                    "Can't replace or delete an existing property '" + std::string(name) + "'.",
                     kErrorSource);
       }
     }

@@ -40,7 +40,8 @@ struct PendingKey {
 std::string Squeezed(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '"' || c == '[' || c == ']' || c == '`' || std::isspace(static_cast<unsigned char>(c))) {
+    if (c == '"' || c == '[' || c == ']' || c == '`' ||
+        std::isspace(static_cast<unsigned char>(c))) {
       continue;
     }
     out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -113,8 +114,8 @@ Statement& TableReader::Cached(std::optional<Statement>& statement, const char* 
 }
 
 // SQLite's own view of a column, from the statement it keeps: the DEFAULT of
-// an expression without its parentheses, and every key column of a table
-// without rowid NOT NULL.
+// an expression without its parentheses. Every key column reads Required,
+// whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
   auto key_position = [&](const std::string& name) {
@@ -134,9 +135,9 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
   for (const auto& def : parsed.columns) {
     const std::string& name = def.name;
     if (def.generated) {
-      table.generated_columns.push_back(
-          QuoteIdentifier(name) + " " + def.declared_type + " GENERATED ALWAYS AS (" +
-          *def.generated + ")" + (def.generated_stored ? " STORED" : " VIRTUAL"));
+      table.generated_columns.push_back(QuoteIdentifier(name) + " " + def.declared_type +
+                                        " GENERATED ALWAYS AS (" + *def.generated + ")" +
+                                        (def.generated_stored ? " STORED" : " VIRTUAL"));
       continue;
     }
     FieldSpec field;
@@ -151,7 +152,7 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
       field.attributes = dbVariableField | dbUpdatableField;
     }
     const int position = key_position(name);
-    field.required = def.not_null || (table.without_rowid && position > 0);
+    field.required = def.not_null || position > 0;
     if (def.default_text) {
       const std::string& text = *def.default_text;
       const bool expression = text.size() >= 2 && text.front() == '(' && text.back() == ')';
@@ -284,7 +285,8 @@ std::string TableReader::UniqueName(const TableSpec& table, const sql::CreateTab
       continue;
     }
     bool same = true;
-    for (size_t i = 0; i < fields.size(); ++i) same = same && constraint.columns[i].name == fields[i].name;
+    for (size_t i = 0; i < fields.size(); ++i)
+      same = same && constraint.columns[i].name == fields[i].name;
     bool taken = false;
     for (const auto& index : table.indexes) taken = taken || index.name == constraint.name;
     if (same && !taken) return constraint.name;
@@ -325,9 +327,9 @@ void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
       listing = {parsed_index->unique, "c", parsed_index->where.has_value()};
       fields = ParsedIndexColumns(table, *parsed_index);
     }
-    const bool plain_where = !parsed_index || !parsed_index->where ||
-                             (fields && Squeezed(*parsed_index->where) ==
-                                            Squeezed(IgnoreNullsCondition(*fields)));
+    const bool plain_where =
+        !parsed_index || !parsed_index->where ||
+        (fields && Squeezed(*parsed_index->where) == Squeezed(IgnoreNullsCondition(*fields)));
     if (!fields || !plain_where) {
       table.opaque_indexes.push_back(entry.sql);
       continue;
@@ -363,7 +365,9 @@ TableSpec TableReader::Read(const SchemaEntry& entry, const std::vector<SchemaEn
   for (const auto& constraint : parsed.constraints) {
     if (constraint.kind == sql::TableConstraint::Kind::kCheck) {
       table.table_checks.push_back(
-          (constraint.check.name.empty() ? "" : "CONSTRAINT " + QuoteIdentifier(constraint.check.name) + " ") +
+          (constraint.check.name.empty()
+               ? ""
+               : "CONSTRAINT " + QuoteIdentifier(constraint.check.name) + " ") +
           "CHECK (" + constraint.check.expression + ")");
     }
   }
@@ -502,15 +506,16 @@ SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
       std::from_chars(order->data(), order->data() + order->size(), entry.rowid);
     }
   }
-  std::stable_sort(tables.begin(), tables.end(), [](const SchemaEntry& a, const SchemaEntry& b) {
-    return a.rowid < b.rowid;
-  });
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](const SchemaEntry& a, const SchemaEntry& b) { return a.rowid < b.rowid; });
   TableReader reader(connection, next_uid, field_extras, index_extras);
   SchemaModel model;
   std::vector<PendingKey> keys;
   model.tables.reserve(tables.size());
   for (const auto& entry : tables) {
     model.tables.push_back(reader.Read(entry, indexes[entry.name], keys));
+    if (Extra(table_extras, entry.name, kHiddenSetting))
+      model.tables.back().attributes |= dbHiddenObject;
   }
   ResolveRelations(model, keys, next_uid);
   MarkForeignIndexes(model, next_uid);

@@ -37,6 +37,7 @@ inline constexpr const char* kIndexKind = "index";
 // Kind "table", keyed by the table's name: settings of the table itself.
 inline constexpr const char* kTableKind = "table";
 inline constexpr const char* kOrderSetting = "Order";
+inline constexpr const char* kHiddenSetting = "Hidden";
 inline constexpr const char* kAutoIncrementSetting = "AutoIncrement";
 inline constexpr const char* kValidationTextSetting = "ValidationText";
 inline constexpr const char* kRequiredSetting = "Required";

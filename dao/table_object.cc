@@ -4,16 +4,16 @@
 namespace dbupdate::dao {
 
 TableDefObject::TableDefObject(Catalog& catalog, std::string name)
-    : catalog_(catalog), name_(std::move(name)), index_owner_(*this), fields_(*this),
+    : catalog_(catalog),
+      name_(std::move(name)),
+      index_owner_(*this),
+      fields_(*this),
       indexes_(index_owner_) {
-  properties_.Add("Name", [this] { return Value(Name()); },
-                  [this](const Value& v) { SetName(AsText(v)); });
-  properties_.Add("Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
-                  [this](const Value& v) {
-                    if (AsInteger(v) != Attributes()) {
-                      ThrowInvalidOperation("the Attributes of a table can't be changed");
-                    }
-                  });
+  properties_.Add(
+      "Name", [this] { return Value(Name()); }, [this](const Value& v) { SetName(AsText(v)); });
+  properties_.Add(
+      "Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
+      [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
 }
 
 std::string TableDefObject::Name() const {
@@ -31,7 +31,24 @@ void TableDefObject::SetName(const std::string& name) {
   name_ = name;
 }
 
-int32_t TableDefObject::Attributes() const { return table_ ? table_->spec.attributes : 0; }
+int32_t TableDefObject::Attributes() const {
+  if (!table_) return attributes_;
+  Name();
+  return table_->spec.attributes;
+}
+
+void TableDefObject::SetAttributes(int32_t attributes) {
+  const int32_t current = Attributes();
+  if (attributes == current) return;
+  if ((attributes ^ current) & ~dbHiddenObject) {
+    ThrowInvalidOperation("only the hidden bit of a table's Attributes can be changed");
+  }
+  if (table_) {
+    catalog_.SetTableHidden(*table_, (attributes & dbHiddenObject) != 0);
+  } else {
+    attributes_ = attributes;
+  }
+}
 
 std::shared_ptr<Field> TableDefObject::CreateField(const std::string& name, int16_t type,
                                                    int32_t size) {
@@ -41,9 +58,8 @@ std::shared_ptr<Field> TableDefObject::CreateField(const std::string& name, int1
     DeclaredType(type, size, false);
     spec.type = type;
     spec.size = FixedSize(type) ? FixedSize(type) : size;
-    spec.attributes = IsTextType(type) || type == dbBinary || type == dbLongBinary
-                          ? dbVariableField
-                          : dbFixedField;
+    spec.attributes = IsTextType(type) || type == dbBinary || type == dbLongBinary ? dbVariableField
+                                                                                   : dbFixedField;
   } else {
     spec.size = size;
   }
@@ -81,13 +97,25 @@ std::vector<std::shared_ptr<Field>> TableDefObject::Current() {
   return fields;
 }
 
+size_t TableDefObject::MemberCount() {
+  if (!table_) return own_fields_.size();
+  Name();
+  return table_->spec.fields.size();
+}
+
+std::shared_ptr<Field> TableDefObject::MemberAt(size_t index) {
+  if (!table_) return own_fields_[index];
+  return FieldFor(table_->spec.fields[index]);
+}
+
 void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
   auto field = std::dynamic_pointer_cast<FieldObject>(member);
   if (!field || field->role() != FieldObject::Role::kTable || field->appended()) {
     ThrowInvalidOperation("the field was not made by a table or is appended already");
   }
   if (field->Type() == 0) {
-    throw Error(3259, "Invalid field data type: field '" + field->Name() + "' has none.", kErrorSource);
+    throw Error(3259, "Invalid field data type: field '" + field->Name() + "' has none.",
+                kErrorSource);
   }
   if (table_) {
     Name();
@@ -103,9 +131,10 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
     }
   }
   const auto& ordinal = field->detached_spec().ordinal;
-  const size_t position = ordinal && *ordinal >= 0 && static_cast<size_t>(*ordinal) < own_fields_.size()
-                              ? static_cast<size_t>(*ordinal)
-                              : own_fields_.size();
+  const size_t position =
+      ordinal && *ordinal >= 0 && static_cast<size_t>(*ordinal) < own_fields_.size()
+          ? static_cast<size_t>(*ordinal)
+          : own_fields_.size();
   own_fields_.insert(own_fields_.begin() + static_cast<std::ptrdiff_t>(position), field);
 }
 
@@ -130,6 +159,17 @@ std::vector<std::shared_ptr<Index>> TableDefObject::IndexOwner::Current() {
   std::vector<std::shared_ptr<Index>> indexes;
   for (const auto& spec : table_.table_->spec.indexes) indexes.push_back(table_.IndexFor(spec));
   return indexes;
+}
+
+size_t TableDefObject::IndexOwner::MemberCount() {
+  if (!table_.table_) return table_.own_indexes_.size();
+  table_.Name();
+  return table_.table_->spec.indexes.size();
+}
+
+std::shared_ptr<Index> TableDefObject::IndexOwner::MemberAt(size_t index) {
+  if (!table_.table_) return table_.own_indexes_[index];
+  return table_.IndexFor(table_.table_->spec.indexes[index]);
 }
 
 void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& member) {
@@ -170,6 +210,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
   if (table_ || &catalog != &catalog_) ThrowInvalidOperation("the table is appended already");
   TableSpec spec;
   spec.name = name_;
+  spec.attributes = attributes_;
   for (const auto& field : own_fields_) {
     FieldSpec definition = field->detached_spec();
     definition.uid = catalog_.NewUid();
