@@ -595,5 +595,67 @@ TEST_F(CatalogTest, DuplicatesRefuseANewKeyOrUniqueIndexAndLeaveTheTable) {
   }
 }
 
+// A relation's rows, once searched or cleared of orphans, are not searched
+// again while they stay as they were; any write to either table, a rollback
+// or another connection's commit makes the next step search again.
+TEST_F(CatalogTest, RowsKnownWithoutOrphansAreSearchedAgainOnceWritten) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(Database&)> run;  // the error of the step that must fail
+  };
+  const auto relation = [](Database& db) {
+    db.Relations().Append(NewRelation(db, "ploose", "p", "loose", "id", "a"));
+  };
+  const auto clear = [](Database& db) { db.DeleteOrphans("loose", "p", {{"id", "a"}}); };
+  const auto orphan = [](Database& db) {
+    db.connection().Exec("INSERT INTO loose VALUES (9, 'orphan')");
+  };
+  const std::vector<Case> cases = {
+      {"orphan written after the deletion",
+       [&](Database& db) {
+         db.BeginTransaction();
+         clear(db);
+         orphan(db);
+         return ErrorOf([&] { relation(db); });
+       }},
+      {"orphan written after the relation",
+       [&](Database& db) {
+         db.BeginTransaction();
+         clear(db);
+         relation(db);
+         orphan(db);
+         return ErrorOf([&] { db.FlushTable("loose"); });
+       }},
+      {"primary row deleted after the relation",
+       [&](Database& db) {
+         db.BeginTransaction();
+         relation(db);
+         db.connection().Exec("DELETE FROM p WHERE id = 1");
+         return ErrorOf([&] { db.FlushTable("loose"); });
+       }},
+      {"deletion rolled back",
+       [&](Database& db) {
+         orphan(db);
+         db.BeginTransaction();
+         clear(db);
+         db.RollbackTransaction();
+         return ErrorOf([&] { relation(db); });
+       }},
+      {"orphan written by another connection",
+       [&](Database& db) {
+         clear(db);
+         Connection::Open(db.Path(), OpenMode::kReadWrite)
+             ->Exec("INSERT INTO loose VALUES (9, 'orphan')");
+         return ErrorOf([&] { relation(db); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    auto db = Open(kShop);
+    EXPECT_EQ(c.run(*db), 3201);
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

@@ -3,6 +3,7 @@
 // rows, so a table's deferred rebuild is carried out first.
 #include "dao/bulk_delete.h"
 #include "dao/database.h"
+#include "dao/database_state.h"
 #include "dao/file_format.h"
 #include "dao/recordset_impl.h"
 
@@ -56,10 +57,12 @@ int64_t Database::DeleteRowsWithNull(const std::string& table,
 
 int64_t Database::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                                 const std::vector<FieldPair>& pairs) {
-  Connection& open = connection();
+  connection();
   FlushTable(foreign_table);
   FlushTable(primary_table);
-  return DeleteOrphanRows(open, foreign_table, primary_table, pairs);
+  std::vector<RelationFieldSpec> fields;
+  for (const auto& pair : pairs) fields.push_back({pair.primary, pair.foreign});
+  return state_->catalog.DeleteOrphans(foreign_table, primary_table, fields);
 }
 
 }  // namespace dbupdate::dao
