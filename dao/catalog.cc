@@ -247,7 +247,7 @@ void Catalog::MarkPending(TableState& table) {
   const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {
     table.fills[field.uid] = QuoteIdentifier(field.name);
-    table.stored_columns.insert(table.fills[field.uid]);
+    table.stored_columns[table.fills[field.uid]] = field.name;
     const bool in_key = key && IndexUses(*key, field.name);
     if (in_key || (field.required && !field.nulls_kept)) {
       table.fills_without_nulls.insert(table.fills[field.uid]);
@@ -509,6 +509,23 @@ bool Catalog::KnownWithoutOrphans(const std::string& foreign_table,
     }
   }
   return false;
+}
+
+int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields) {
+  std::vector<std::string> columns;
+  for (const auto& name : fields) {
+    const FieldSpec* field = table.pending ? FindField(table.spec, name) : nullptr;
+    const auto fill = field ? table.fills.find(field->uid) : table.fills.end();
+    const auto stored = fill == table.fills.end() ? table.stored_columns.end()
+                                                  : table.stored_columns.find(fill->second);
+    if (stored == table.stored_columns.end()) {
+      Flush(table);
+      columns = fields;
+      break;
+    }
+    columns.push_back(stored->second);
+  }
+  return DeleteRowsWithNullIn(connection_, table.spec.name, columns);
 }
 
 int64_t Catalog::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
@@ -1067,17 +1084,42 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
              "' were not successful because they would create duplicate values in the index '" +
              index.name + "'.");
   };
-  // A table whose rows are stored as the model shows them gets the index
-  // now, and building it is the search for duplicates: a new key by the
-  // rebuild, which sorts the rows for it anyway, another index natively.
-  const bool build_now = !table.pending;
-  if (index.unique && !build_now &&
+  index.uid = next_uid_++;
+  const bool was_pending = table.pending;
+  // A new key is made by the table's rebuild, which sorts the rows for it
+  // anyway: rebuilding now makes that sort the search for duplicates. Rows
+  // that wait for other changes may fail the rebuild for one of those, an
+  // error that belongs to a later call: then the key waits with them,
+  // searched for duplicates on its own.
+  if (index.primary) {
+    try {
+      AddIndex(table, index, true);
+      return index.uid;
+    } catch (const Error& error) {
+      if (!was_pending) {
+        if (error.number() == 3022) duplicates();
+        throw;
+      }
+    }
+  }
+  // Another unique index over stored rows is its own search, made natively.
+  if (index.unique && was_pending &&
       Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
           " GROUP BY " + ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
     duplicates();
   }
-  index.uid = next_uid_++;
+  try {
+    AddIndex(table, index, false);
+  } catch (const Error& error) {
+    if (error.number() == 3022 && index.unique && !was_pending) duplicates();
+    throw;
+  }
+  return index.uid;
+}
+
+void Catalog::AddIndex(TableState& table, IndexSpec& index, bool rebuild) {
   const TableSpec before = table.spec;
+  const bool was_pending = table.pending;
   const int64_t copied_before = rows_copied_;
   Change change(*this);
   try {
@@ -1087,25 +1129,23 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
         FindField(table.spec, key_field.name)->required = true;
     } else {
       index.physical_name = FreePhysicalName(index.name, table.spec.name);
-      if (build_now) ExecSingle(CreateIndexSql(table.spec.name, index));
+      if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
     }
     table.spec.indexes.push_back(index);
     SaveExtras(table);
-    if (index.primary && build_now) {
+    if (rebuild) {
       Rebuild(table);
       table.pending = false;
       table.fills.clear();
     }
-  } catch (const Error& error) {
+  } catch (const Error&) {
     table.spec = before;
-    table.pending = !build_now;
-    if (build_now) table.fills.clear();
+    table.pending = was_pending;
+    if (!was_pending) table.fills.clear();
     rows_copied_ = copied_before;
-    if (error.number() == 3022 && index.unique) duplicates();
     throw;
   }
   change.Done();
-  return index.uid;
 }
 
 void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field) {

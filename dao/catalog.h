@@ -27,8 +27,9 @@ struct TableState {
   std::map<int64_t, std::string> fills;
   // Pending only: the fills that are stored columns holding no null.
   std::set<std::string> fills_without_nulls;
-  // Pending only: the fills that are stored columns, copied as they are.
-  std::set<std::string> stored_columns;
+  // Pending only: the fills that are stored columns copied as they are,
+  // with the stored column's name.
+  std::map<std::string, std::string> stored_columns;
   bool dropped = false;
 };
 
@@ -77,6 +78,10 @@ class Catalog {
 
   void AppendRelation(RelationSpec relation);
   void DeleteRelation(const std::string& name);
+  // Deletes the rows with a null in any of the fields; returns how many. A
+  // table waiting for its rebuild keeps waiting when the fields are stored
+  // columns as they are: the rebuild copies what the deletion leaves.
+  int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields);
   // Deletes the stored rows of foreign_table that break a relation over the
   // pairs; returns how many. What it leaves is known to hold no orphan.
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
@@ -106,6 +111,9 @@ class Catalog {
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
+  // Adds the index to the model and the file; rebuild: carries out the
+  // table's rebuild now. All or nothing.
+  void AddIndex(TableState& table, IndexSpec& index, bool rebuild);
   void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);

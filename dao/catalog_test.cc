@@ -657,5 +657,54 @@ TEST_F(CatalogTest, RowsKnownWithoutOrphansAreSearchedAgainOnceWritten) {
   }
 }
 
+// Rows with a null in fields stored as they are leave a table that waits
+// for its rebuild without a rebuild of their own; the count is exact.
+TEST_F(CatalogTest, NullRowsLeaveATableThatWaitsForItsRebuild) {
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed field" : "field as stored");
+    std::filesystem::remove(path_);
+    auto db = Open(std::string(kShop) + "INSERT INTO loose VALUES (NULL, 'm'), (2, NULL);");
+    db->BeginTransaction();
+    auto t = db->TableDefs().Item("loose");
+    t->Fields().Item("b")->SetValidationRule("\"b\" <> 'w'");
+    if (renamed) t->Fields().Item("a")->SetName("A2");
+    const int64_t copied = db->RowsCopied();
+    EXPECT_EQ(db->DeleteRowsWithNull("loose", {renamed ? "A2" : "a"}), 2);
+    EXPECT_EQ(db->RowsCopied(), copied);
+    EXPECT_EQ(db->DeleteRowsWithNull("loose", {renamed ? "A2" : "a"}), 0);
+    t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, false, false));
+    db->Close();
+    auto check = Open();
+    auto stmt = check->connection().Prepare(
+        std::string("SELECT group_concat(r, ',') FROM (SELECT ") + (renamed ? "A2" : "a") +
+        " || ':' || ifnull(b, '') AS r FROM loose ORDER BY r)");
+    stmt.Step();
+    EXPECT_EQ(stmt.Text(0), "1:one,1:uno,2:");
+    EXPECT_EQ(check->TableDefs().Item("loose")->Fields().Item("b")->ValidationRule(),
+              "\"b\" <> 'w'");
+    EXPECT_EQ(check->TableDefs().Item("loose")->Indexes().Count(), 1);
+  }
+}
+
+// A new key over rows that wait for other changes is made by the rebuild
+// at once; when one of those changes fails the rebuild, the key waits with
+// them and the failure comes where it always came, at the flush.
+TEST_F(CatalogTest, KeyOverRowsThatWaitLeavesTheirFailureToTheFlush) {
+  auto db = Open("CREATE TABLE t (k INT, v TEXT); INSERT INTO t VALUES (2, 'b'), (1, 'a');");
+  auto t = db->TableDefs().Item("t");
+  t->Fields().Item("v")->SetValidationRule("\"v\" <> 'a'");
+  EXPECT_EQ(ErrorOf([&] { t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"k"}, true, true)); }),
+            0);
+  EXPECT_EQ(ErrorOf([&] { db->FlushTable("t"); }), 3317);
+  db->connection().Exec("UPDATE t SET v = 'c' WHERE v = 'a'");
+  db->Close();
+  auto check = Open();
+  EXPECT_TRUE(check->TableDefs().Item("t")->Indexes().Item("PrimaryKey")->Primary());
+  auto stmt = check->connection().Prepare(
+      "SELECT group_concat(k || v, ',') FROM (SELECT k, v FROM t ORDER BY rowid)");
+  stmt.Step();
+  EXPECT_EQ(stmt.Text(0), "1c,2b");
+}
+
 }  // namespace
 }  // namespace dbupdate::dao
