@@ -1019,11 +1019,9 @@ void Catalog::MoveField(TableState& table, int64_t uid, int16_t position) {
   fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
 }
 
-void Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies, int64_t& rows,
-                          int64_t& unconvertible, int64_t& truncated) {
+int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies) {
   MarkPending(table);
   std::vector<std::pair<int64_t, std::string>> fills;
-  std::string probe;
   for (const auto& copy : copies) {
     const FieldSpec* source = nullptr;
     const FieldSpec* target = nullptr;
@@ -1037,17 +1035,13 @@ void Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies, in
                              std::to_string(target->type) + ", " + std::to_string(target->size) +
                              ", " + (target->allow_zero_length ? "1" : "0") + ")";
     fills.emplace_back(target->uid, fill);
-    probe += " + (" + fill + " IS NULL)";
   }
-  counts_->unconvertible = 0;
-  counts_->truncated = 0;
-  auto stmt = connection_.Prepare("SELECT count(*), sum(0" + probe + ") FROM " +
-                                  QuoteIdentifier(table.spec.name));
+  // The values are converted once, by the table's rebuild; only the row
+  // count is needed now.
+  auto stmt = connection_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table.spec.name));
   stmt.Step();
-  rows = stmt.Int(0);
-  unconvertible = counts_->unconvertible;
-  truncated = counts_->truncated;
   for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
+  return stmt.Int(0);
 }
 
 // ---- indexes ----

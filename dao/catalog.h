@@ -87,14 +87,13 @@ class Catalog {
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                         const std::vector<RelationFieldSpec>& pairs);
 
-  // Fills each target from its source converted to the target's definition,
-  // counting what a row-by-row copy would report.
+  // Fills each target from its source converted to the target's definition
+  // when the table is rebuilt; returns the table's row count.
   struct Copy {
     int64_t source_uid;
     int64_t target_uid;
   };
-  void CopyColumns(TableState& table, const std::vector<Copy>& copies, int64_t& rows,
-                   int64_t& unconvertible, int64_t& truncated);
+  int64_t CopyColumns(TableState& table, const std::vector<Copy>& copies);
 
   void Flush(TableState& table);
   void FlushAll();
@@ -102,6 +101,8 @@ class Catalog {
   // The table as the model shows it, for a FROM clause.
   std::string RowSource(const TableState& table) const;
   int64_t rows_copied() const { return rows_copied_; }
+  // What the conversions of every copy so far did to single values.
+  const ConversionCounts& conversions() const { return *counts_; }
   int schema_format();
 
   Connection& connection() { return connection_; }

@@ -199,13 +199,13 @@ TEST_F(CatalogTest, TypeChangeByPartnerFieldCopiesRowsOnce) {
   }
   const CopyResult copied = db->CopyColumns("t", {{"n", "n_DBU"}, {"m", "m_DBU"}}, 0, nullptr);
   EXPECT_EQ(copied.rows, 3);
-  EXPECT_EQ(copied.unconvertible, 1);
-  EXPECT_EQ(copied.truncated, 1);
   for (const char* name : {"n", "m"}) {
     t->Fields().Delete(name);
     t->Fields().Item(std::string(name) + "_DBU")->SetName(name);
   }
   db->CommitTransaction();
+  EXPECT_EQ(db->Conversions().unconvertible, 1);
+  EXPECT_EQ(db->Conversions().truncated, 1);
   EXPECT_EQ(Scalar(*db, "SELECT sum(n) FROM t"), 19);
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE n IS NULL"), 1);
   EXPECT_EQ(Scalar(*db, "SELECT max(length(m)) FROM t"), 2);

@@ -156,7 +156,7 @@ CopyResult Database::CopyColumns(const std::string& table, const std::vector<Col
     pairs.push_back({source, target});
   }
   CopyResult result;
-  state_->catalog.CopyColumns(*state, pairs, result.rows, result.unconvertible, result.truncated);
+  result.rows = state_->catalog.CopyColumns(*state, pairs);
   // The copy is one statement; the progress it reports is its row count.
   if (progress && progress_every > 0) {
     for (int64_t done = progress_every; done <= result.rows; done += progress_every) progress(done);
@@ -185,6 +185,8 @@ void Database::FlushTable(const std::string& table) {
 }
 
 int64_t Database::RowsCopied() const { return state_->catalog.rows_copied(); }
+
+ConversionCounts Database::Conversions() const { return state_->catalog.conversions(); }
 
 void Database::Close() {
   if (!state_->open) return;

@@ -12,6 +12,7 @@
 #include "dao/connection.h"
 #include "dao/objects.h"
 #include "dao/recordset.h"
+#include "dao/value_conversion.h"
 
 namespace dbupdate::dao {
 
@@ -22,9 +23,7 @@ struct ColumnCopy {
 };
 
 struct CopyResult {
-  int64_t rows = 0;           // rows visited
-  int64_t unconvertible = 0;  // values left null because they could not be converted (3421)
-  int64_t truncated = 0;      // texts cut to the target's size (3163)
+  int64_t rows = 0;  // rows the copy fills
 };
 
 // A field of the primary table and the field of the foreign table that refers to it.
@@ -79,6 +78,9 @@ class Database {
   void FlushTable(const std::string& table);
   // Rows written by table rebuilds since the database was opened.
   int64_t RowsCopied() const;
+  // Values the copies' conversions left null (3421) or cut to size (3163),
+  // counted as the rebuilds convert them, since the database was opened.
+  ConversionCounts Conversions() const;
 
   void Close();
   bool IsOpen() const;
