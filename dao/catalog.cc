@@ -237,6 +237,7 @@ void Catalog::MarkPending(TableState& table) {
   if (table.pending) return;
   table.fills.clear();
   table.fills_without_nulls.clear();
+  table.stored_without_rowid = table.spec.without_rowid;
   const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {
     table.fills[field.uid] = QuoteIdentifier(field.name);
@@ -407,15 +408,40 @@ void Catalog::RefreshFromFile(TableState& table) {
   }
 }
 
-void Catalog::CheckForeignKeys(const std::vector<std::string>& tables) {
-  for (const auto& name : tables) {
-    if (Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")")) {
-      Fail(3201,
-           "You can't add or change a record because a related record is required in a table "
-           "related to '" +
-               name + "'.");
-    }
+// A table stands as the model shows it when it waits for no rebuild; the
+// one being rebuilt already does.
+bool Catalog::Settled(const std::string& table, const std::string& rebuilt) const {
+  if (table == rebuilt) return true;
+  auto state = FindTable(table);
+  return !state || !state->pending;
+}
+
+// The rebuilt table and the tables that refer to it, each checked once it
+// and every table it refers to stand as the model shows them: a stored
+// form still waiting for its rebuild may hold a deleted relation or lack a
+// new key. Whichever of them is rebuilt last checks it.
+std::vector<std::string> Catalog::CheckedAfterRebuild(const std::string& rebuilt) const {
+  std::vector<std::string> candidates{rebuilt};
+  for (const auto& relation : relations_) {
+    if (relation->spec.table == rebuilt) candidates.push_back(relation->spec.foreign_table);
   }
+  std::vector<std::string> checked;
+  for (const auto& name : candidates) {
+    bool ready =
+        Settled(name, rebuilt) && std::find(checked.begin(), checked.end(), name) == checked.end();
+    for (const RelationSpec* key : KeysOf(name)) ready = ready && Settled(key->table, rebuilt);
+    if (ready) checked.push_back(name);
+  }
+  return checked;
+}
+
+Catalog::Violations Catalog::CountViolations(const std::vector<std::string>& tables) {
+  Violations found;
+  for (const auto& name : tables) {
+    auto stmt = connection_.Prepare("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
+    while (stmt.Step()) ++found[{stmt.Text(0), stmt.Text(2)}];
+  }
+  return found;
 }
 
 // A required field that the rebuilt rows would leave null keeps those nulls:
@@ -439,7 +465,53 @@ void Catalog::KeepNulls(TableState& table) {
     doubtful[i]->nulls_kept = stmt.Int(static_cast<int>(i)) != 0;
 }
 
+// The rows that broke a relation before (a file written with foreign keys
+// off) are no fault of the rebuild: only a rebuild that adds to them fails.
+// Finding some, it is undone to count them in the old rows, then made again.
 void Catalog::Rebuild(TableState& table) {
+  const std::vector<std::string> checked = CheckedAfterRebuild(table.spec.name);
+  const int64_t copied_before = rows_copied_;
+  connection_.Exec("SAVEPOINT dbu_rebuild");
+  try {
+    ReplaceStoredTable(table);
+    bool broken = false;
+    for (const auto& name : checked) {
+      broken = broken || Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
+    }
+    if (broken) {
+      const Violations after = CountViolations(checked);
+      connection_.Exec("ROLLBACK TO dbu_rebuild");
+      rows_copied_ = copied_before;
+      Violations before;
+      try {
+        before = CountViolations(checked);
+      } catch (const Error&) {
+        // Old forms SQLite cannot check (a key that only the rebuild made)
+        // excuse nothing: every violation found counts as new.
+      }
+      for (const auto& [tables, count] : after) {
+        auto old = before.find(tables);
+        if (count > (old == before.end() ? 0 : old->second)) {
+          Fail(3201,
+               "You can't add or change a record because a related record is required in table '" +
+                   tables.second + "': the rebuild of '" + table.spec.name +
+                   "' leaves records of '" + tables.first + "' without one.");
+        }
+      }
+      ReplaceStoredTable(table);
+    }
+  } catch (const Error&) {
+    connection_.Exec("ROLLBACK TO dbu_rebuild");
+    connection_.Exec("RELEASE dbu_rebuild");
+    rows_copied_ = copied_before;
+    throw;
+  }
+  connection_.Exec("RELEASE dbu_rebuild");
+  SaveExtras(table);
+  WriteOwnTriggers(table.spec);
+}
+
+void Catalog::ReplaceStoredTable(TableState& table) {
   KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
@@ -479,8 +551,8 @@ void Catalog::Rebuild(TableState& table) {
     columns += QuoteIdentifier(field.name);
     values += table.fills.at(field.uid);
   }
-  std::string order = spec.without_rowid ? "" : "rowid";
-  if (!spec.without_rowid && !alias) {
+  std::string order = table.stored_without_rowid ? "" : "rowid";
+  if (!table.stored_without_rowid && !alias) {
     columns = columns.empty() ? "rowid" : "rowid, " + columns;
     values = values.empty() ? "rowid" : "rowid, " + values;
   }
@@ -529,13 +601,6 @@ void Catalog::Rebuild(TableState& table) {
       insert.Step();
     }
   }
-  std::vector<std::string> touched{name};
-  for (const auto& relation : relations_) {
-    if (relation->spec.table == name) touched.push_back(relation->spec.foreign_table);
-  }
-  CheckForeignKeys(touched);
-  SaveExtras(table);
-  WriteOwnTriggers(spec);
 }
 
 void Catalog::Flush(TableState& table) {
@@ -729,7 +794,7 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
                            field);
   if (numbered) {
     table.fills[field.uid] =
-        table.spec.without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
+        table.stored_without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
   }
   try {
     SaveExtras(table);
@@ -1038,6 +1103,8 @@ void Catalog::DeleteIndex(TableState& table, const std::string& name) {
   Change change(*this);
   if (index->primary || index->from_constraint) {
     MarkPending(table);
+    // A table without a key cannot be WITHOUT ROWID: it keeps its rows under new rowids.
+    if (index->primary) table.spec.without_rowid = false;
   } else if (!table.pending && !index->virtual_only) {
     connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
                                                          ? index->name
@@ -1162,6 +1229,9 @@ void Catalog::DeleteRelation(const std::string& name) {
   change.Done();
   relation->dropped = true;
   relations_.erase(std::find(relations_.begin(), relations_.end(), relation));
+  // Outside the run's transaction SQLite enforces the stored keys on every
+  // statement (and acts on their cascades): the deleted one goes now.
+  if (foreign && !in_transaction_) Flush(*foreign);
 }
 
 }  // namespace dbupdate::dao

@@ -27,6 +27,9 @@ struct TableState {
   std::map<int64_t, std::string> fills;
   // Pending only: the fills that are stored columns holding no null.
   std::set<std::string> fills_without_nulls;
+  // Pending only: the stored table has no rowid (the model's may have lost
+  // its key, and with it WITHOUT ROWID).
+  bool stored_without_rowid = false;
   bool dropped = false;
 };
 
@@ -100,6 +103,7 @@ class Catalog {
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
+  void ReplaceStoredTable(TableState& table);
   void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
@@ -110,7 +114,10 @@ class Catalog {
   void RefreshFromFile(TableState& table);
   void ShowSystemTable();
   bool Any(const std::string& sql);
-  void CheckForeignKeys(const std::vector<std::string>& tables);
+  bool Settled(const std::string& table, const std::string& rebuilt) const;
+  std::vector<std::string> CheckedAfterRebuild(const std::string& rebuilt) const;
+  using Violations = std::map<std::pair<std::string, std::string>, int64_t>;
+  Violations CountViolations(const std::vector<std::string>& tables);
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
 
