@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "dao/bulk_delete.h"
 #include "dao/column_rename.h"
 #include "dao/file_format.h"
 #include "dao/objects.h"
@@ -118,7 +119,11 @@ class Catalog::Change {
   Change& operator=(const Change&) = delete;
   ~Change() {
     try {
-      if (!done_) catalog_.connection_.Exec("ROLLBACK TO dbu_change");
+      if (!done_) {
+        // Rows come back as they were: what was known of them is not.
+        catalog_.without_orphans_.clear();
+        catalog_.connection_.Exec("ROLLBACK TO dbu_change");
+      }
       catalog_.connection_.Exec("RELEASE dbu_change");
       if (restore_keys_) catalog_.connection_.Exec("PRAGMA foreign_keys = ON");
     } catch (const Error&) {
@@ -225,6 +230,8 @@ void Catalog::RollbackTransaction() {
     Fail(3034,
          "You tried to commit or roll back a transaction without first beginning a transaction.");
   connection_.Exec("ROLLBACK");
+  without_orphans_.clear();
+  unchecked_.clear();
   in_transaction_ = false;
   connection_.Exec("PRAGMA foreign_keys = ON");
   for (const auto& table : tables_) table->pending = false;
@@ -238,9 +245,11 @@ void Catalog::MarkPending(TableState& table) {
   table.fills.clear();
   table.fills_without_nulls.clear();
   table.stored_without_rowid = table.spec.without_rowid;
+  table.stored_columns.clear();
   const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {
     table.fills[field.uid] = QuoteIdentifier(field.name);
+    table.stored_columns[table.fills[field.uid]] = field.name;
     const bool in_key = key && IndexUses(*key, field.name);
     if (in_key || (field.required && !field.nulls_kept)) {
       table.fills_without_nulls.insert(table.fills[field.uid]);
@@ -416,32 +425,157 @@ bool Catalog::Settled(const std::string& table, const std::string& rebuilt) cons
   return !state || !state->pending;
 }
 
-// The rebuilt table and the tables that refer to it, each checked once it
-// and every table it refers to stand as the model shows them: a stored
-// form still waiting for its rebuild may hold a deleted relation or lack a
-// new key. Whichever of them is rebuilt last checks it.
-std::vector<std::string> Catalog::CheckedAfterRebuild(const std::string& rebuilt) const {
-  std::vector<std::string> candidates{rebuilt};
+// After a rebuild: the table's own keys unless its rows are known to meet
+// them, the tables that refer to it when the values they refer to may have
+// changed, and the checks that waited for this rebuild. A table is checked
+// once it and every table it refers to stand as the model shows them (a
+// stored form still waiting for its rebuild may hold a deleted relation or
+// lack a new key); until then its check waits.
+std::vector<std::string> Catalog::CheckedAfterRebuild(const TableState& table, bool keys_met,
+                                                      std::vector<std::string>& waiting) const {
+  const std::string& name = table.spec.name;
+  std::vector<std::string> candidates;
+  for (const auto& [waiting_table, broken_before] : unchecked_) candidates.push_back(waiting_table);
+  if (!keys_met) candidates.push_back(name);
   for (const auto& relation : relations_) {
-    if (relation->spec.table == rebuilt) candidates.push_back(relation->spec.foreign_table);
+    const RelationSpec& r = relation->spec;
+    if (r.table != name || IsStoredRelation(r) || r.foreign_table == name) continue;
+    bool values_kept = true;
+    for (const auto& pair : r.fields) {
+      auto field = std::find_if(table.spec.fields.begin(), table.spec.fields.end(),
+                                [&](const FieldSpec& f) { return f.name == pair.name; });
+      auto fill =
+          field == table.spec.fields.end() ? table.fills.end() : table.fills.find(field->uid);
+      values_kept =
+          values_kept && fill != table.fills.end() && table.stored_columns.count(fill->second);
+    }
+    if (!values_kept) candidates.push_back(r.foreign_table);
   }
   std::vector<std::string> checked;
-  for (const auto& name : candidates) {
-    bool ready =
-        Settled(name, rebuilt) && std::find(checked.begin(), checked.end(), name) == checked.end();
-    for (const RelationSpec* key : KeysOf(name)) ready = ready && Settled(key->table, rebuilt);
-    if (ready) checked.push_back(name);
+  for (const auto& candidate : candidates) {
+    if (!FindTable(candidate) ||
+        std::find(checked.begin(), checked.end(), candidate) != checked.end()) {
+      continue;
+    }
+    bool ready = Settled(candidate, name);
+    for (const RelationSpec* key : KeysOf(candidate)) ready = ready && Settled(key->table, name);
+    (ready ? checked : waiting).push_back(candidate);
   }
   return checked;
 }
 
+// A stored form SQLite cannot check (a key that only a rebuild makes, a
+// deleted relation) counts nothing: it excuses no violation found later.
 Catalog::Violations Catalog::CountViolations(const std::vector<std::string>& tables) {
   Violations found;
   for (const auto& name : tables) {
-    auto stmt = connection_.Prepare("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
-    while (stmt.Step()) ++found[{stmt.Text(0), stmt.Text(2)}];
+    try {
+      auto stmt = connection_.Prepare("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
+      while (stmt.Step()) ++found[{stmt.Text(0), stmt.Text(2)}];
+    } catch (const Error&) {
+      std::erase_if(found, [&](const auto& entry) { return entry.first.first == name; });
+    }
   }
   return found;
+}
+
+Catalog::RowsMark Catalog::MarkRows(const std::string& foreign_table,
+                                    const std::string& primary_table) {
+  RowsMark mark;
+  auto foreign = FindTable(foreign_table);
+  auto primary = FindTable(primary_table);
+  mark.foreign_source = foreign ? RowSource(*foreign) : "";
+  mark.primary_source = primary ? RowSource(*primary) : "";
+  mark.foreign_writes = connection_.RowsWrittenTo(foreign_table);
+  mark.primary_writes = connection_.RowsWrittenTo(primary_table);
+  mark.unnamed_writes = connection_.RowsWrittenUnnamed();
+  auto version = connection_.Prepare("PRAGMA data_version");
+  version.Step();
+  mark.data_version = version.Int(0);
+  return mark;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> SortedPairs(
+    const std::vector<RelationFieldSpec>& fields) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& field : fields) pairs.emplace_back(field.name, field.foreign_name);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+}  // namespace
+
+void Catalog::NoteNoOrphans(const std::string& foreign_table, const std::string& primary_table,
+                            const std::vector<RelationFieldSpec>& pairs) {
+  auto sorted = SortedPairs(pairs);
+  std::erase_if(without_orphans_, [&](const NoOrphans& known) {
+    return known.foreign_table == foreign_table && known.primary_table == primary_table &&
+           known.pairs == sorted;
+  });
+  without_orphans_.push_back(
+      {foreign_table, primary_table, std::move(sorted), MarkRows(foreign_table, primary_table)});
+}
+
+bool Catalog::KeysKnownMet(const std::string& table) {
+  for (const RelationSpec* key : KeysOf(table)) {
+    if (!KnownWithoutOrphans(table, key->table, key->fields)) return false;
+  }
+  return true;
+}
+
+void Catalog::ForgetOrphansOf(const std::string& table) {
+  std::erase_if(without_orphans_, [&](const NoOrphans& known) {
+    return SameName(known.foreign_table, table) || SameName(known.primary_table, table);
+  });
+}
+
+bool Catalog::KnownWithoutOrphans(const std::string& foreign_table,
+                                  const std::string& primary_table,
+                                  const std::vector<RelationFieldSpec>& pairs) {
+  const auto sorted = SortedPairs(pairs);
+  for (const auto& known : without_orphans_) {
+    if (known.foreign_table == foreign_table && known.primary_table == primary_table &&
+        known.pairs == sorted) {
+      return known.rows == MarkRows(foreign_table, primary_table);
+    }
+  }
+  return false;
+}
+
+int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields) {
+  std::vector<std::string> columns;
+  for (const auto& name : fields) {
+    const FieldSpec* field = table.pending ? FindField(table.spec, name) : nullptr;
+    const auto fill = field ? table.fills.find(field->uid) : table.fills.end();
+    const auto stored = fill == table.fills.end() ? table.stored_columns.end()
+                                                  : table.stored_columns.find(fill->second);
+    if (stored == table.stored_columns.end()) {
+      Flush(table);
+      columns = fields;
+      break;
+    }
+    columns.push_back(stored->second);
+  }
+  return DeleteRowsWithNullIn(connection_, table.spec.name, columns);
+}
+
+int64_t Catalog::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
+                               const std::vector<RelationFieldSpec>& pairs) {
+  std::vector<FieldPair> field_pairs;
+  for (const auto& pair : pairs) field_pairs.push_back({pair.name, pair.foreign_name});
+  const RowsMark before = MarkRows(foreign_table, primary_table);
+  const int64_t deleted = DeleteOrphanRows(connection_, foreign_table, primary_table, field_pairs);
+  // Rows written by anything but the deletion (a trigger, another table
+  // being the same one) leave the result unknown.
+  RowsMark expected = before;
+  expected.foreign_writes += deleted;
+  if (foreign_table == primary_table) expected.primary_writes += deleted;
+  if (MarkRows(foreign_table, primary_table) == expected) {
+    NoteNoOrphans(foreign_table, primary_table, pairs);
+  }
+  return deleted;
 }
 
 // A required field that the rebuilt rows would leave null keeps those nulls:
@@ -467,9 +601,21 @@ void Catalog::KeepNulls(TableState& table) {
 
 // The rows that broke a relation before (a file written with foreign keys
 // off) are no fault of the rebuild: only a rebuild that adds to them fails.
-// Finding some, it is undone to count them in the old rows, then made again.
+// Finding some, it is undone to count them in the old rows, then made again;
+// a check that waits keeps the count from before the rebuild it waits after.
 void Catalog::Rebuild(TableState& table) {
-  const std::vector<std::string> checked = CheckedAfterRebuild(table.spec.name);
+  const bool keys_met = KeysKnownMet(table.spec.name);
+  ForgetOrphansOf(table.spec.name);
+  std::vector<std::string> waiting;
+  const std::vector<std::string> checked = CheckedAfterRebuild(table, keys_met, waiting);
+  // What a table broke before: kept by a check that waits, else counted in
+  // the stored rows as they are before this rebuild.
+  const auto broken_before = [&](const std::string& name) {
+    auto known = unchecked_.find(name);
+    return known != unchecked_.end() ? known->second : CountViolations({name});
+  };
+  std::map<std::string, Violations> still_unchecked;
+  for (const auto& name : waiting) still_unchecked[name] = broken_before(name);
   const int64_t copied_before = rows_copied_;
   connection_.Exec("SAVEPOINT dbu_rebuild");
   try {
@@ -483,12 +629,7 @@ void Catalog::Rebuild(TableState& table) {
       connection_.Exec("ROLLBACK TO dbu_rebuild");
       rows_copied_ = copied_before;
       Violations before;
-      try {
-        before = CountViolations(checked);
-      } catch (const Error&) {
-        // Old forms SQLite cannot check (a key that only the rebuild made)
-        // excuse nothing: every violation found counts as new.
-      }
+      for (const auto& name : checked) before.merge(broken_before(name));
       for (const auto& [tables, count] : after) {
         auto old = before.find(tables);
         if (count > (old == before.end() ? 0 : old->second)) {
@@ -507,6 +648,7 @@ void Catalog::Rebuild(TableState& table) {
     throw;
   }
   connection_.Exec("RELEASE dbu_rebuild");
+  unchecked_ = std::move(still_unchecked);
   SaveExtras(table);
   WriteOwnTriggers(table.spec);
 }
@@ -551,12 +693,18 @@ void Catalog::ReplaceStoredTable(TableState& table) {
     columns += QuoteIdentifier(field.name);
     values += table.fills.at(field.uid);
   }
+  // Rows go in in key order: the new key index is then written front to
+  // back. The old rowids come along only where they are the rows' order (no
+  // key), a column (an alias) or the only thing copied: out of key order
+  // they would scatter the inserts over the whole table. A stored table
+  // without rowid has none to bring.
+  const IndexSpec* key = PrimaryIndex(spec);
   std::string order = table.stored_without_rowid ? "" : "rowid";
-  if (!table.stored_without_rowid && !alias) {
+  if (!table.stored_without_rowid && !alias && (!key || columns.empty())) {
     columns = columns.empty() ? "rowid" : "rowid, " + columns;
     values = values.empty() ? "rowid" : "rowid, " + values;
   }
-  if (const IndexSpec* key = PrimaryIndex(spec); key && !alias) {
+  if (key && !alias) {
     order.clear();
     for (const auto& field : key->fields) {
       const FieldSpec* f = FindField(table.spec, field.name);
@@ -705,6 +853,7 @@ void Catalog::DeleteTable(const std::string& name) {
   SystemTable system(connection_);
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
   change.Done();
+  ForgetOrphansOf(name);
   table->dropped = true;
   tables_.erase(std::find(tables_.begin(), tables_.end(), table));
 }
@@ -753,6 +902,12 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
     throw;
   }
   change.Done();
+  ForgetOrphansOf(old);
+  ForgetOrphansOf(name);
+  if (auto waiting = unchecked_.extract(old)) {
+    waiting.key() = name;
+    unchecked_.insert(std::move(waiting));
+  }
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 
@@ -1010,28 +1165,74 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
     Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name +
                    "' can't contain a Null value.");
   }
-  if (index.unique &&
-      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
-          " GROUP BY " + ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
+  const auto duplicates = [&] {
     Fail(3022,
          "The changes you requested to the table '" + table.spec.name +
              "' were not successful because they would create duplicate values in the index '" +
              index.name + "'.");
-  }
+  };
   index.uid = next_uid_++;
-  Change change(*this);
+  const bool was_pending = table.pending;
+  // A new key is made by the table's rebuild, which sorts the rows for it
+  // anyway: rebuilding now makes that sort the search for duplicates. Rows
+  // that wait for other changes may fail the rebuild for one of those, an
+  // error that belongs to a later call: then the key waits with them,
+  // searched for duplicates on its own.
   if (index.primary) {
-    MarkPending(table);
-    for (const auto& key_field : index.fields)
-      FindField(table.spec, key_field.name)->required = true;
-  } else {
-    index.physical_name = FreePhysicalName(index.name, table.spec.name);
-    if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
+    try {
+      AddIndex(table, index, true);
+      return index.uid;
+    } catch (const Error& error) {
+      if (!was_pending) {
+        if (error.number() == 3022) duplicates();
+        throw;
+      }
+    }
   }
-  table.spec.indexes.push_back(index);
-  SaveExtras(table);
-  change.Done();
+  // Another unique index over stored rows is its own search, made natively.
+  if (index.unique && was_pending &&
+      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
+          " GROUP BY " + ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
+    duplicates();
+  }
+  try {
+    AddIndex(table, index, false);
+  } catch (const Error& error) {
+    if (error.number() == 3022 && index.unique && !was_pending) duplicates();
+    throw;
+  }
   return index.uid;
+}
+
+void Catalog::AddIndex(TableState& table, IndexSpec& index, bool rebuild) {
+  const TableSpec before = table.spec;
+  const bool was_pending = table.pending;
+  const int64_t copied_before = rows_copied_;
+  Change change(*this);
+  try {
+    if (index.primary) {
+      MarkPending(table);
+      for (const auto& key_field : index.fields)
+        FindField(table.spec, key_field.name)->required = true;
+    } else {
+      index.physical_name = FreePhysicalName(index.name, table.spec.name);
+      if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
+    }
+    table.spec.indexes.push_back(index);
+    SaveExtras(table);
+    if (rebuild) {
+      Rebuild(table);
+      table.pending = false;
+      table.fills.clear();
+    }
+  } catch (const Error&) {
+    table.spec = before;
+    table.pending = was_pending;
+    if (!was_pending) table.fills.clear();
+    rows_copied_ = copied_before;
+    throw;
+  }
+  change.Done();
 }
 
 void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field) {
@@ -1181,7 +1382,9 @@ void Catalog::AppendRelation(RelationSpec relation) {
     if (!match.empty()) match += " AND ";
     match += "p." + QuoteIdentifier(pair.name) + " = f." + QuoteIdentifier(pair.foreign_name);
   }
-  if (Any("SELECT 1 FROM " + RowSource(*foreign) + " AS f WHERE " +
+  // Rows just cleared of their orphans need no second search.
+  if (!KnownWithoutOrphans(relation.foreign_table, relation.table, relation.fields) &&
+      Any("SELECT 1 FROM " + RowSource(*foreign) + " AS f WHERE " +
           NullTest(own, " IS NOT NULL", " AND ").insert(0, "") + " AND NOT EXISTS (SELECT 1 FROM " +
           RowSource(*primary) + " AS p WHERE " + match + ") LIMIT 1")) {
     Fail(3201, "You can't add or change a record because a related record is required in table '" +
@@ -1210,6 +1413,8 @@ void Catalog::AppendRelation(RelationSpec relation) {
     throw;
   }
   change.Done();
+  // The rebuild need not search again for what was just searched.
+  NoteNoOrphans(state->spec.foreign_table, state->spec.table, state->spec.fields);
 }
 
 void Catalog::DeleteRelation(const std::string& name) {

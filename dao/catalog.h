@@ -30,6 +30,9 @@ struct TableState {
   // Pending only: the stored table has no rowid (the model's may have lost
   // its key, and with it WITHOUT ROWID).
   bool stored_without_rowid = false;
+  // Pending only: the fills that are stored columns copied as they are,
+  // with the stored column's name.
+  std::map<std::string, std::string> stored_columns;
   bool dropped = false;
 };
 
@@ -78,6 +81,14 @@ class Catalog {
 
   void AppendRelation(RelationSpec relation);
   void DeleteRelation(const std::string& name);
+  // Deletes the rows with a null in any of the fields; returns how many. A
+  // table waiting for its rebuild keeps waiting when the fields are stored
+  // columns as they are: the rebuild copies what the deletion leaves.
+  int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields);
+  // Deletes the stored rows of foreign_table that break a relation over the
+  // pairs; returns how many. What it leaves is known to hold no orphan.
+  int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
+                        const std::vector<RelationFieldSpec>& pairs);
 
   // Fills each target from its source converted to the target's definition,
   // counting what a row-by-row copy would report.
@@ -104,6 +115,9 @@ class Catalog {
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
   void ReplaceStoredTable(TableState& table);
+  // Adds the index to the model and the file; rebuild: carries out the
+  // table's rebuild now. All or nothing.
+  void AddIndex(TableState& table, IndexSpec& index, bool rebuild);
   void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
@@ -115,9 +129,30 @@ class Catalog {
   void ShowSystemTable();
   bool Any(const std::string& sql);
   bool Settled(const std::string& table, const std::string& rebuilt) const;
-  std::vector<std::string> CheckedAfterRebuild(const std::string& rebuilt) const;
+  // keys_met: the table's own foreign keys are known to hold for its rows;
+  // waiting gets the checks that wait for another table's rebuild.
+  std::vector<std::string> CheckedAfterRebuild(const TableState& table, bool keys_met,
+                                               std::vector<std::string>& waiting) const;
   using Violations = std::map<std::pair<std::string, std::string>, int64_t>;
   Violations CountViolations(const std::vector<std::string>& tables);
+  bool KeysKnownMet(const std::string& table);
+  void ForgetOrphansOf(const std::string& table);
+  // The rows of two tables as the model shows them, and what has written
+  // them: equal marks mean the same rows.
+  struct RowsMark {
+    std::string foreign_source;
+    std::string primary_source;
+    int64_t foreign_writes = 0;
+    int64_t primary_writes = 0;
+    int64_t unnamed_writes = 0;
+    int64_t data_version = 0;
+    bool operator==(const RowsMark&) const = default;
+  };
+  RowsMark MarkRows(const std::string& foreign_table, const std::string& primary_table);
+  void NoteNoOrphans(const std::string& foreign_table, const std::string& primary_table,
+                     const std::vector<RelationFieldSpec>& pairs);
+  bool KnownWithoutOrphans(const std::string& foreign_table, const std::string& primary_table,
+                           const std::vector<RelationFieldSpec>& pairs);
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
 
@@ -129,6 +164,19 @@ class Catalog {
   int64_t rows_copied_ = 0;
   int savepoint_depth_ = 0;
   std::shared_ptr<ConversionCounts> counts_;
+  // Pairings of a foreign and a primary table found without orphans (by a
+  // relation's search or the deletion of its orphans), with the rows they
+  // were found over; only a pairing whose rows are unchanged is trusted.
+  struct NoOrphans {
+    std::string foreign_table;
+    std::string primary_table;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    RowsMark rows;
+  };
+  std::vector<NoOrphans> without_orphans_;
+  // Tables whose foreign-key check after a rebuild waits for the rebuild of
+  // a table they refer to, with what they broke before the first of them.
+  std::map<std::string, Violations> unchecked_;
 };
 
 }  // namespace dbupdate::dao

@@ -496,6 +496,216 @@ TEST_F(CatalogTest, KeyFieldsReadRequiredWhoeverWroteThem) {
   }
 }
 
+// A rebuild copies the rows in key order under new rowids, keeping the old
+// ones where they are a column or the only order the rows have.
+TEST_F(CatalogTest, RebuildKeepsEveryRowAndTheRowidsThatMatter) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    const char* rows_by_rowid;  // rowid:k:v after the rebuild
+  };
+  const std::vector<Case> cases = {
+      {"rowid alias",
+       "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);"
+       "INSERT INTO t VALUES (30, 'c'), (10, 'a'), (20, 'b');",
+       "10:10:a,20:20:b,30:30:c"},
+      {"no key",
+       "CREATE TABLE t (k INT, v TEXT);"
+       "INSERT INTO t (rowid, k, v) VALUES (7, 2, 'b'), (3, 1, 'a'), (100, NULL, 'c');",
+       "3:1:a,7:2:b,100::c"},
+      {"key out of rowid order",
+       "CREATE TABLE t (k TEXT NOT NULL, v TEXT, PRIMARY KEY (k));"
+       "INSERT INTO t VALUES ('c', 'z'), ('a', 'x'), ('b', NULL);",
+       "1:a:x,2:b:,3:c:z"},
+      {"descending key",
+       "CREATE TABLE t (k INT NOT NULL, v TEXT, PRIMARY KEY (k DESC));"
+       "INSERT INTO t VALUES (1, 'x'), (3, 'z'), (2, 'y');",
+       "1:3:z,2:2:y,3:1:x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    {
+      auto db = Open(c.setup);
+      db->TableDefs().Item("t")->Fields().Item("v")->SetValidationRule("\"v\" <> 'w'");
+      db->Close();
+    }
+    auto db = Open();
+    auto stmt = db->connection().Prepare(
+        "SELECT group_concat(r, ',') FROM (SELECT rowid || ':' || ifnull(k, '') || ':' ||"
+        " ifnull(v, '') AS r FROM t ORDER BY rowid)");
+    stmt.Step();
+    EXPECT_EQ(stmt.Text(0), c.rows_by_rowid);
+    EXPECT_EQ(db->TableDefs().Item("t")->Fields().Item("v")->ValidationRule(), "\"v\" <> 'w'");
+  }
+}
+
+TEST_F(CatalogTest, RebuildKeepsTheAutoIncrementCounter) {
+  {
+    auto db = Open(
+        "CREATE TABLE t (k INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);"
+        "INSERT INTO t (v) VALUES ('a'), ('b'), ('c'); DELETE FROM t WHERE k = 3;");
+    db->TableDefs().Item("t")->Fields().Item("v")->SetValidationRule("\"v\" <> 'w'");
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(Scalar(*db, "SELECT seq FROM sqlite_sequence WHERE name = 't'"), 3);
+  db->connection().Exec("INSERT INTO t (v) VALUES ('d')");
+  EXPECT_EQ(Scalar(*db, "SELECT k FROM t WHERE v = 'd'"), 4);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t"), 3);
+}
+
+// The search for duplicates is the building of the key or index itself
+// where the rows are stored as the model shows them; either way a refused
+// index leaves the table, its rows and its definition as they were.
+TEST_F(CatalogTest, DuplicatesRefuseANewKeyOrUniqueIndexAndLeaveTheTable) {
+  for (const bool primary : {true, false}) {
+    for (const bool pending : {false, true}) {
+      SCOPED_TRACE(std::string(primary ? "key" : "unique index") + (pending ? ", pending" : ""));
+      std::filesystem::remove(path_);
+      auto db = Open(std::string(kShop) + "INSERT INTO loose VALUES (2, 'one');");
+      auto t = db->TableDefs().Item("loose");
+      if (pending) t->Fields().Item("b")->SetValidationRule("\"b\" <> 'w'");
+      int32_t number = 0;
+      std::string description;
+      try {
+        t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, primary, true));
+      } catch (const Error& error) {
+        number = error.number();
+        description = error.description();
+      }
+      EXPECT_EQ(number, 3022);
+      EXPECT_EQ(description,
+                "The changes you requested to the table 'loose' were not successful because they "
+                "would create duplicate values in the index 'ByB'.");
+      EXPECT_EQ(t->Indexes().Count(), 0);
+      EXPECT_FALSE(t->Fields().Item("b")->Required());
+      db->connection().Exec("UPDATE loose SET b = 'eins' WHERE a = 2");
+      t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, primary, true));
+      db->Close();
+      auto check = Open();
+      auto stmt = check->connection().Prepare(
+          "SELECT group_concat(b, ',') FROM (SELECT b FROM loose ORDER BY b)");
+      stmt.Step();
+      EXPECT_EQ(stmt.Text(0), "eins,n,one,uno");
+      EXPECT_EQ(check->TableDefs().Item("loose")->Indexes().Item("ByB")->Primary(), primary);
+      EXPECT_EQ(check->TableDefs().Item("loose")->Fields().Item("b")->ValidationRule(),
+                pending ? "\"b\" <> 'w'" : "");
+    }
+  }
+}
+
+// A relation's rows, once searched or cleared of orphans, are not searched
+// again while they stay as they were; any write to either table, a rollback
+// or another connection's commit makes the next step search again.
+TEST_F(CatalogTest, RowsKnownWithoutOrphansAreSearchedAgainOnceWritten) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(Database&)> run;  // the error of the step that must fail
+  };
+  const auto relation = [](Database& db) {
+    db.Relations().Append(NewRelation(db, "ploose", "p", "loose", "id", "a"));
+  };
+  const auto clear = [](Database& db) { db.DeleteOrphans("loose", "p", {{"id", "a"}}); };
+  const auto orphan = [](Database& db) {
+    db.connection().Exec("INSERT INTO loose VALUES (9, 'orphan')");
+  };
+  const std::vector<Case> cases = {
+      {"orphan written after the deletion",
+       [&](Database& db) {
+         db.BeginTransaction();
+         clear(db);
+         orphan(db);
+         return ErrorOf([&] { relation(db); });
+       }},
+      {"orphan written after the relation",
+       [&](Database& db) {
+         db.BeginTransaction();
+         clear(db);
+         relation(db);
+         orphan(db);
+         return ErrorOf([&] { db.FlushTable("loose"); });
+       }},
+      {"primary row deleted after the relation",
+       [&](Database& db) {
+         db.BeginTransaction();
+         relation(db);
+         db.connection().Exec("DELETE FROM p WHERE id = 1");
+         return ErrorOf([&] { db.FlushTable("loose"); });
+       }},
+      {"deletion rolled back",
+       [&](Database& db) {
+         orphan(db);
+         db.BeginTransaction();
+         clear(db);
+         db.RollbackTransaction();
+         return ErrorOf([&] { relation(db); });
+       }},
+      {"orphan written by another connection",
+       [&](Database& db) {
+         clear(db);
+         Connection::Open(db.Path(), OpenMode::kReadWrite)
+             ->Exec("INSERT INTO loose VALUES (9, 'orphan')");
+         return ErrorOf([&] { relation(db); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    auto db = Open(kShop);
+    EXPECT_EQ(c.run(*db), 3201);
+  }
+}
+
+// Rows with a null in fields stored as they are leave a table that waits
+// for its rebuild without a rebuild of their own; the count is exact.
+TEST_F(CatalogTest, NullRowsLeaveATableThatWaitsForItsRebuild) {
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed field" : "field as stored");
+    std::filesystem::remove(path_);
+    auto db = Open(std::string(kShop) + "INSERT INTO loose VALUES (NULL, 'm'), (2, NULL);");
+    db->BeginTransaction();
+    auto t = db->TableDefs().Item("loose");
+    t->Fields().Item("b")->SetValidationRule("\"b\" <> 'w'");
+    if (renamed) t->Fields().Item("a")->SetName("A2");
+    const int64_t copied = db->RowsCopied();
+    EXPECT_EQ(db->DeleteRowsWithNull("loose", {renamed ? "A2" : "a"}), 2);
+    EXPECT_EQ(db->RowsCopied(), copied);
+    EXPECT_EQ(db->DeleteRowsWithNull("loose", {renamed ? "A2" : "a"}), 0);
+    t->Indexes().Append(NewIndex(*t, "ByB", {"b"}, false, false));
+    db->Close();
+    auto check = Open();
+    auto stmt = check->connection().Prepare(
+        std::string("SELECT group_concat(r, ',') FROM (SELECT ") + (renamed ? "A2" : "a") +
+        " || ':' || ifnull(b, '') AS r FROM loose ORDER BY r)");
+    stmt.Step();
+    EXPECT_EQ(stmt.Text(0), "1:one,1:uno,2:");
+    EXPECT_EQ(check->TableDefs().Item("loose")->Fields().Item("b")->ValidationRule(),
+              "\"b\" <> 'w'");
+    EXPECT_EQ(check->TableDefs().Item("loose")->Indexes().Count(), 1);
+  }
+}
+
+// A new key over rows that wait for other changes is made by the rebuild
+// at once; when one of those changes fails the rebuild, the key waits with
+// them and the failure comes where it always came, at the flush.
+TEST_F(CatalogTest, KeyOverRowsThatWaitLeavesTheirFailureToTheFlush) {
+  auto db = Open("CREATE TABLE t (k INT, v TEXT); INSERT INTO t VALUES (2, 'b'), (1, 'a');");
+  auto t = db->TableDefs().Item("t");
+  t->Fields().Item("v")->SetValidationRule("\"v\" <> 'a'");
+  EXPECT_EQ(ErrorOf([&] { t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"k"}, true, true)); }),
+            0);
+  EXPECT_EQ(ErrorOf([&] { db->FlushTable("t"); }), 3317);
+  db->connection().Exec("UPDATE t SET v = 'c' WHERE v = 'a'");
+  db->Close();
+  auto check = Open();
+  EXPECT_TRUE(check->TableDefs().Item("t")->Indexes().Item("PrimaryKey")->Primary());
+  auto stmt = check->connection().Prepare(
+      "SELECT group_concat(k || v, ',') FROM (SELECT k, v FROM t ORDER BY rowid)");
+  stmt.Step();
+  EXPECT_EQ(stmt.Text(0), "1c,2b");
+}
+
 TEST_F(CatalogTest, WithoutRowidTableLosingItsKeyBecomesARowidTable) {
   {
     auto db = Open(
@@ -525,7 +735,7 @@ PRAGMA foreign_keys = OFF;
 CREATE TABLE p (id INT NOT NULL, n INT, CONSTRAINT "PrimaryKey" PRIMARY KEY (id));
 CREATE TABLE f (x INT, y INT, CONSTRAINT r FOREIGN KEY (x) REFERENCES p (id));
 INSERT INTO p VALUES (1, 5);
-INSERT INTO f VALUES (1, 1), (2, 2);
+INSERT INTO f VALUES (1, 3), (2, 2);
 )sql";
 
 TEST_F(CatalogTest, RebuildFailsOnlyOnRecordsItLeavesWithoutTheirRelatedRecord) {
@@ -553,6 +763,14 @@ TEST_F(CatalogTest, RebuildFailsOnlyOnRecordsItLeavesWithoutTheirRelatedRecord) 
          db.FlushTable("p");
        },
        3201},
+      {"new orphans made while the table they refer to waits for its rebuild",
+       [](Database& db) {
+         db.TableDefs().Item("p")->Fields().Item("n")->SetValidationRule("\"n\" > 0");
+         db.CopyColumns("f", {{"y", "x"}}, 0, nullptr);
+         db.FlushTable("f");
+         db.FlushTable("p");
+       },
+       3201},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,7 +786,7 @@ TEST_F(CatalogTest, RebuildFailsOnlyOnRecordsItLeavesWithoutTheirRelatedRecord) 
     }
     db->Close();
     auto check = Open();
-    EXPECT_EQ(Scalar(*check, "SELECT sum(x * 10 + y) FROM f"), 33);
+    EXPECT_EQ(Scalar(*check, "SELECT sum(x * 10 + y) FROM f"), 35);
     EXPECT_EQ(Scalar(*check, "SELECT sum(id) FROM p"), 1);
   }
 }

@@ -1,5 +1,6 @@
 #include "dao/connection.h"
 
+#include <cstring>
 #include <utility>
 
 namespace dbupdate::dao {
@@ -161,7 +162,29 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+  sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
   return connection;
+}
+
+void Connection::CountWrite(void* self, int, const char* database, const char* table,
+                            sqlite3_int64) {
+  auto& connection = *static_cast<Connection*>(self);
+  ++connection.rows_named_;
+  if (std::strcmp(database, "main") != 0) return;
+  if (!connection.last_count_ || connection.last_table_ != table) {
+    connection.last_table_ = table;
+    connection.last_count_ = &connection.rows_written_[connection.last_table_];
+  }
+  ++*connection.last_count_;
+}
+
+int64_t Connection::RowsWrittenTo(const std::string& table) const {
+  auto it = rows_written_.find(table);
+  return it == rows_written_.end() ? 0 : it->second;
+}
+
+int64_t Connection::RowsWrittenUnnamed() const {
+  return sqlite3_total_changes64(db_) - rows_named_;
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,13 @@ class Connection {
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }
 
+  // Rows this connection has written into the rowid table since it opened,
+  // as SQLite's update hook reports them (names compare as written).
+  int64_t RowsWrittenTo(const std::string& table) const;
+  // Rows written that the hook does not name: WITHOUT ROWID tables, a
+  // DELETE that empties a whole table, rows a REPLACE removed.
+  int64_t RowsWrittenUnnamed() const;
+
   // Test seam: when set, called with the text of every statement before it
   // is prepared; a non-zero SQLite result code makes that statement fail.
   using FaultHook = std::function<int(std::string_view sql)>;
@@ -82,8 +90,15 @@ class Connection {
 
  private:
   Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  static void CountWrite(void* self, int operation, const char* database, const char* table,
+                         sqlite3_int64 rowid);
   sqlite3* db_;
   std::string path_;
+  std::map<std::string, int64_t, std::less<>> rows_written_;
+  // The counter of the table last written: a bulk statement writes one table.
+  std::string last_table_;
+  int64_t* last_count_ = nullptr;
+  int64_t rows_named_ = 0;
 };
 
 // "name" with inner quotes doubled: safe for any identifier.

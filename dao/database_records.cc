@@ -1,8 +1,10 @@
 // The record side of Database: its format, recordsets over its tables and
 // the bulk deletions of the wrong-value policy. Each works on the stored
-// rows, so a table's deferred rebuild is carried out first.
+// rows, so a table's deferred rebuild is carried out first, unless the
+// deletion can be made on the rows as they are stored.
 #include "dao/bulk_delete.h"
 #include "dao/database.h"
+#include "dao/database_state.h"
 #include "dao/file_format.h"
 #include "dao/recordset_impl.h"
 
@@ -50,16 +52,19 @@ int64_t Database::CountRows(const std::string& table) {
 int64_t Database::DeleteRowsWithNull(const std::string& table,
                                      const std::vector<std::string>& columns) {
   Connection& open = connection();
-  FlushTable(table);
-  return DeleteRowsWithNullIn(open, table, columns);
+  auto state = state_->catalog.FindTable(table);
+  if (!state) return DeleteRowsWithNullIn(open, table, columns);
+  return state_->catalog.DeleteRowsWithNull(*state, columns);
 }
 
 int64_t Database::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                                 const std::vector<FieldPair>& pairs) {
-  Connection& open = connection();
+  connection();  // fails on a closed database
   FlushTable(foreign_table);
   FlushTable(primary_table);
-  return DeleteOrphanRows(open, foreign_table, primary_table, pairs);
+  std::vector<RelationFieldSpec> fields;
+  for (const auto& pair : pairs) fields.push_back({pair.primary, pair.foreign});
+  return state_->catalog.DeleteOrphans(foreign_table, primary_table, fields);
 }
 
 }  // namespace dbupdate::dao
