@@ -231,6 +231,7 @@ void Catalog::RollbackTransaction() {
          "You tried to commit or roll back a transaction without first beginning a transaction.");
   connection_.Exec("ROLLBACK");
   without_orphans_.clear();
+  unchecked_.clear();
   in_transaction_ = false;
   connection_.Exec("PRAGMA foreign_keys = ON");
   for (const auto& table : tables_) table->pending = false;
@@ -243,6 +244,7 @@ void Catalog::MarkPending(TableState& table) {
   if (table.pending) return;
   table.fills.clear();
   table.fills_without_nulls.clear();
+  table.stored_without_rowid = table.spec.without_rowid;
   table.stored_columns.clear();
   const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {
@@ -415,13 +417,26 @@ void Catalog::RefreshFromFile(TableState& table) {
   }
 }
 
+// A table stands as the model shows it when it waits for no rebuild; the
+// one being rebuilt already does.
+bool Catalog::Settled(const std::string& table, const std::string& rebuilt) const {
+  if (table == rebuilt) return true;
+  auto state = FindTable(table);
+  return !state || !state->pending;
+}
+
 // After a rebuild: the table's own keys unless its rows are known to meet
-// them, and the tables that refer to it when the values they refer to may
-// have changed. Each is checked as SQLite's foreign-key check sees it.
-void Catalog::CheckForeignKeys(const TableState& table, bool keys_met) {
+// them, the tables that refer to it when the values they refer to may have
+// changed, and the checks that waited for this rebuild. A table is checked
+// once it and every table it refers to stand as the model shows them (a
+// stored form still waiting for its rebuild may hold a deleted relation or
+// lack a new key); until then its check waits.
+std::vector<std::string> Catalog::CheckedAfterRebuild(const TableState& table, bool keys_met,
+                                                      std::vector<std::string>& waiting) const {
   const std::string& name = table.spec.name;
-  std::vector<std::string> checked;
-  if (!keys_met) checked.push_back(name);
+  std::vector<std::string> candidates;
+  for (const auto& [waiting_table, broken_before] : unchecked_) candidates.push_back(waiting_table);
+  if (!keys_met) candidates.push_back(name);
   for (const auto& relation : relations_) {
     const RelationSpec& r = relation->spec;
     if (r.table != name || IsStoredRelation(r) || r.foreign_table == name) continue;
@@ -434,16 +449,34 @@ void Catalog::CheckForeignKeys(const TableState& table, bool keys_met) {
       values_kept =
           values_kept && fill != table.fills.end() && table.stored_columns.count(fill->second);
     }
-    if (!values_kept) checked.push_back(r.foreign_table);
+    if (!values_kept) candidates.push_back(r.foreign_table);
   }
-  for (const auto& checked_name : checked) {
-    if (Any("PRAGMA foreign_key_check(" + QuoteIdentifier(checked_name) + ")")) {
-      Fail(3201,
-           "You can't add or change a record because a related record is required in a table "
-           "related to '" +
-               checked_name + "'.");
+  std::vector<std::string> checked;
+  for (const auto& candidate : candidates) {
+    if (!FindTable(candidate) ||
+        std::find(checked.begin(), checked.end(), candidate) != checked.end()) {
+      continue;
+    }
+    bool ready = Settled(candidate, name);
+    for (const RelationSpec* key : KeysOf(candidate)) ready = ready && Settled(key->table, name);
+    (ready ? checked : waiting).push_back(candidate);
+  }
+  return checked;
+}
+
+// A stored form SQLite cannot check (a key that only a rebuild makes, a
+// deleted relation) counts nothing: it excuses no violation found later.
+Catalog::Violations Catalog::CountViolations(const std::vector<std::string>& tables) {
+  Violations found;
+  for (const auto& name : tables) {
+    try {
+      auto stmt = connection_.Prepare("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
+      while (stmt.Step()) ++found[{stmt.Text(0), stmt.Text(2)}];
+    } catch (const Error&) {
+      std::erase_if(found, [&](const auto& entry) { return entry.first.first == name; });
     }
   }
+  return found;
 }
 
 Catalog::RowsMark Catalog::MarkRows(const std::string& foreign_table,
@@ -566,9 +599,61 @@ void Catalog::KeepNulls(TableState& table) {
     doubtful[i]->nulls_kept = stmt.Int(static_cast<int>(i)) != 0;
 }
 
+// The rows that broke a relation before (a file written with foreign keys
+// off) are no fault of the rebuild: only a rebuild that adds to them fails.
+// Finding some, it is undone to count them in the old rows, then made again;
+// a check that waits keeps the count from before the rebuild it waits after.
 void Catalog::Rebuild(TableState& table) {
   const bool keys_met = KeysKnownMet(table.spec.name);
   ForgetOrphansOf(table.spec.name);
+  std::vector<std::string> waiting;
+  const std::vector<std::string> checked = CheckedAfterRebuild(table, keys_met, waiting);
+  // What a table broke before: kept by a check that waits, else counted in
+  // the stored rows as they are before this rebuild.
+  const auto broken_before = [&](const std::string& name) {
+    auto known = unchecked_.find(name);
+    return known != unchecked_.end() ? known->second : CountViolations({name});
+  };
+  std::map<std::string, Violations> still_unchecked;
+  for (const auto& name : waiting) still_unchecked[name] = broken_before(name);
+  const int64_t copied_before = rows_copied_;
+  connection_.Exec("SAVEPOINT dbu_rebuild");
+  try {
+    ReplaceStoredTable(table);
+    bool broken = false;
+    for (const auto& name : checked) {
+      broken = broken || Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
+    }
+    if (broken) {
+      const Violations after = CountViolations(checked);
+      connection_.Exec("ROLLBACK TO dbu_rebuild");
+      rows_copied_ = copied_before;
+      Violations before;
+      for (const auto& name : checked) before.merge(broken_before(name));
+      for (const auto& [tables, count] : after) {
+        auto old = before.find(tables);
+        if (count > (old == before.end() ? 0 : old->second)) {
+          Fail(3201,
+               "You can't add or change a record because a related record is required in table '" +
+                   tables.second + "': the rebuild of '" + table.spec.name +
+                   "' leaves records of '" + tables.first + "' without one.");
+        }
+      }
+      ReplaceStoredTable(table);
+    }
+  } catch (const Error&) {
+    connection_.Exec("ROLLBACK TO dbu_rebuild");
+    connection_.Exec("RELEASE dbu_rebuild");
+    rows_copied_ = copied_before;
+    throw;
+  }
+  connection_.Exec("RELEASE dbu_rebuild");
+  unchecked_ = std::move(still_unchecked);
+  SaveExtras(table);
+  WriteOwnTriggers(table.spec);
+}
+
+void Catalog::ReplaceStoredTable(TableState& table) {
   KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
@@ -611,10 +696,11 @@ void Catalog::Rebuild(TableState& table) {
   // Rows go in in key order: the new key index is then written front to
   // back. The old rowids come along only where they are the rows' order (no
   // key), a column (an alias) or the only thing copied: out of key order
-  // they would scatter the inserts over the whole table.
+  // they would scatter the inserts over the whole table. A stored table
+  // without rowid has none to bring.
   const IndexSpec* key = PrimaryIndex(spec);
-  std::string order = spec.without_rowid ? "" : "rowid";
-  if (!spec.without_rowid && !alias && (!key || columns.empty())) {
+  std::string order = table.stored_without_rowid ? "" : "rowid";
+  if (!table.stored_without_rowid && !alias && (!key || columns.empty())) {
     columns = columns.empty() ? "rowid" : "rowid, " + columns;
     values = values.empty() ? "rowid" : "rowid, " + values;
   }
@@ -663,9 +749,6 @@ void Catalog::Rebuild(TableState& table) {
       insert.Step();
     }
   }
-  CheckForeignKeys(table, keys_met);
-  SaveExtras(table);
-  WriteOwnTriggers(spec);
 }
 
 void Catalog::Flush(TableState& table) {
@@ -821,6 +904,10 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
   change.Done();
   ForgetOrphansOf(old);
   ForgetOrphansOf(name);
+  if (auto waiting = unchecked_.extract(old)) {
+    waiting.key() = name;
+    unchecked_.insert(std::move(waiting));
+  }
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 
@@ -862,7 +949,7 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
                            field);
   if (numbered) {
     table.fills[field.uid] =
-        table.spec.without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
+        table.stored_without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
   }
   try {
     SaveExtras(table);
@@ -1211,6 +1298,8 @@ void Catalog::DeleteIndex(TableState& table, const std::string& name) {
   Change change(*this);
   if (index->primary || index->from_constraint) {
     MarkPending(table);
+    // A table without a key cannot be WITHOUT ROWID: it keeps its rows under new rowids.
+    if (index->primary) table.spec.without_rowid = false;
   } else if (!table.pending && !index->virtual_only) {
     connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
                                                          ? index->name
@@ -1339,6 +1428,9 @@ void Catalog::DeleteRelation(const std::string& name) {
   change.Done();
   relation->dropped = true;
   relations_.erase(std::find(relations_.begin(), relations_.end(), relation));
+  // Outside the run's transaction SQLite enforces the stored keys on every
+  // statement (and acts on their cascades): the deleted one goes now.
+  if (foreign && !in_transaction_) Flush(*foreign);
 }
 
 }  // namespace dbupdate::dao

@@ -27,6 +27,9 @@ struct TableState {
   std::map<int64_t, std::string> fills;
   // Pending only: the fills that are stored columns holding no null.
   std::set<std::string> fills_without_nulls;
+  // Pending only: the stored table has no rowid (the model's may have lost
+  // its key, and with it WITHOUT ROWID).
+  bool stored_without_rowid = false;
   // Pending only: the fills that are stored columns copied as they are,
   // with the stored column's name.
   std::map<std::string, std::string> stored_columns;
@@ -112,6 +115,7 @@ class Catalog {
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
+  void ReplaceStoredTable(TableState& table);
   // Adds the index to the model and the file; rebuild: carries out the
   // table's rebuild now. All or nothing.
   void AddIndex(TableState& table, IndexSpec& index, bool rebuild);
@@ -125,8 +129,13 @@ class Catalog {
   void RefreshFromFile(TableState& table);
   void ShowSystemTable();
   bool Any(const std::string& sql);
-  // keys_met: the table's own foreign keys are known to hold for its rows.
-  void CheckForeignKeys(const TableState& table, bool keys_met);
+  bool Settled(const std::string& table, const std::string& rebuilt) const;
+  // keys_met: the table's own foreign keys are known to hold for its rows;
+  // waiting gets the checks that wait for another table's rebuild.
+  std::vector<std::string> CheckedAfterRebuild(const TableState& table, bool keys_met,
+                                               std::vector<std::string>& waiting) const;
+  using Violations = std::map<std::pair<std::string, std::string>, int64_t>;
+  Violations CountViolations(const std::vector<std::string>& tables);
   bool KeysKnownMet(const std::string& table);
   void ForgetOrphansOf(const std::string& table);
   // The rows of two tables as the model shows them, and what has written
@@ -166,6 +175,9 @@ class Catalog {
     RowsMark rows;
   };
   std::vector<NoOrphans> without_orphans_;
+  // Tables whose foreign-key check after a rebuild waits for the rebuild of
+  // a table they refer to, with what they broke before the first of them.
+  std::map<std::string, Violations> unchecked_;
 };
 
 }  // namespace dbupdate::dao

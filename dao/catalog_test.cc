@@ -706,5 +706,134 @@ TEST_F(CatalogTest, KeyOverRowsThatWaitLeavesTheirFailureToTheFlush) {
   EXPECT_EQ(stmt.Text(0), "1c,2b");
 }
 
+TEST_F(CatalogTest, WithoutRowidTableLosingItsKeyBecomesARowidTable) {
+  {
+    auto db = Open(
+        "CREATE TABLE w (a INT NOT NULL, b INT, PRIMARY KEY (a)) WITHOUT ROWID;"
+        "INSERT INTO w VALUES (3, 30), (1, 10);");
+    auto w = db->TableDefs().Item("w");
+    w->Indexes().Delete("PrimaryKey");
+    // Numbering the rows of the stored table, which has no rowid to order them by.
+    auto number = w->CreateField("No", dbLong);
+    number->SetAttributes(dbAutoIncrField);
+    w->Fields().Append(number);
+    db->Close();
+  }
+  auto db = Open();
+  EXPECT_EQ(db->TableDefs().Item("w")->Indexes().Count(), 0);
+  EXPECT_EQ(Scalar(*db,
+                   "SELECT count(*) FROM sqlite_schema WHERE name = 'w' AND sql LIKE "
+                   "'%WITHOUT ROWID%'"),
+            0);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM w WHERE rowid IS NOT NULL"), 2);
+  EXPECT_EQ(Scalar(*db, "SELECT sum(a * b) FROM w"), 100);
+  EXPECT_EQ(Scalar(*db, "SELECT sum(\"No\") FROM w"), 3);
+}
+
+constexpr const char* kOrphans = R"sql(
+PRAGMA foreign_keys = OFF;
+CREATE TABLE p (id INT NOT NULL, n INT, CONSTRAINT "PrimaryKey" PRIMARY KEY (id));
+CREATE TABLE f (x INT, y INT, CONSTRAINT r FOREIGN KEY (x) REFERENCES p (id));
+INSERT INTO p VALUES (1, 5);
+INSERT INTO f VALUES (1, 3), (2, 2);
+)sql";
+
+TEST_F(CatalogTest, RebuildFailsOnlyOnRecordsItLeavesWithoutTheirRelatedRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(Database&)> change;
+    int32_t number;
+  };
+  const std::vector<Case> cases = {
+      {"the table with the orphan",
+       [](Database& db) {
+         db.TableDefs().Item("f")->Fields().Item("y")->SetValidationRule("\"y\" > 0");
+         db.FlushTable("f");
+       },
+       0},
+      {"the table it refers to",
+       [](Database& db) {
+         db.TableDefs().Item("p")->Fields().Item("n")->SetValidationRule("\"n\" > 0");
+         db.FlushTable("p");
+       },
+       0},
+      {"a key value the other rows refer to changes",
+       [](Database& db) {
+         db.CopyColumns("p", {{"n", "id"}}, 0, nullptr);
+         db.FlushTable("p");
+       },
+       3201},
+      {"new orphans made while the table they refer to waits for its rebuild",
+       [](Database& db) {
+         db.TableDefs().Item("p")->Fields().Item("n")->SetValidationRule("\"n\" > 0");
+         db.CopyColumns("f", {{"y", "x"}}, 0, nullptr);
+         db.FlushTable("f");
+         db.FlushTable("p");
+       },
+       3201},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    auto db = Open(kOrphans);
+    db->BeginTransaction();
+    const int32_t number = ErrorOf([&] { c.change(*db); });
+    EXPECT_EQ(number, c.number);
+    if (number == 0) {
+      db->CommitTransaction();
+    } else {
+      db->RollbackTransaction();
+    }
+    db->Close();
+    auto check = Open();
+    EXPECT_EQ(Scalar(*check, "SELECT sum(x * 10 + y) FROM f"), 35);
+    EXPECT_EQ(Scalar(*check, "SELECT sum(id) FROM p"), 1);
+  }
+}
+
+// The relation over p's old key is deleted while f waits for its rebuild;
+// its successor refers to p's new key. Either table may be rebuilt first.
+TEST_F(CatalogTest, DeletedRelationConstrainsNoRebuild) {
+  for (const char* first : {"p", "f"}) {
+    SCOPED_TRACE(first);
+    std::filesystem::remove(path_);
+    {
+      auto db = Open(
+          "CREATE TABLE p (a INT NOT NULL, b INT NOT NULL, CONSTRAINT \"PrimaryKey\" PRIMARY KEY "
+          "(a));"
+          "CREATE TABLE f (x INT, CONSTRAINT r FOREIGN KEY (x) REFERENCES p (a));"
+          "INSERT INTO p VALUES (1, 1), (2, 2); INSERT INTO f VALUES (1), (2);");
+      db->Relations().Delete("r");
+      auto p = db->TableDefs().Item("p");
+      p->Indexes().Delete("PrimaryKey");
+      p->Indexes().Append(NewIndex(*p, "PrimaryKey", {"b"}, true, true));
+      db->Relations().Append(NewRelation(*db, "r2", "p", "f", "b", "x"));
+      db->FlushTable(first);
+      db->Close();
+    }
+    auto db = Open();
+    ASSERT_EQ(db->Relations().Count(), 1);
+    EXPECT_EQ(db->Relations().Item(0)->Fields().Item(0)->Name(), "b");
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM pragma_foreign_key_list('f') WHERE \"to\" = 'b'"),
+              1);
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM pragma_foreign_key_list('f')"), 1);
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM f JOIN p ON p.b = f.x"), 2);
+  }
+}
+
+// Outside a transaction SQLite enforces the stored keys on every statement.
+TEST_F(CatalogTest, DeletedRelationActsOnNoLaterStatement) {
+  auto db = Open(
+      "CREATE TABLE p (a INT NOT NULL, CONSTRAINT \"PrimaryKey\" PRIMARY KEY (a));"
+      "CREATE TABLE f (x INT, y INT, CONSTRAINT r FOREIGN KEY (x) REFERENCES p (a) ON DELETE "
+      "CASCADE);"
+      "INSERT INTO p VALUES (1), (2); INSERT INTO f VALUES (1, 1), (2, 2);");
+  db->TableDefs().Item("f")->Fields().Item("y")->SetValidationRule("\"y\" > 0");
+  db->Relations().Delete("r");
+  db->connection().Exec("DELETE FROM p WHERE a = 1");
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM f"), 2);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM pragma_foreign_key_list('f')"), 0);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

@@ -415,15 +415,7 @@ std::string RowsSql(Random& random, const Schema& target, const Schema& referenc
 
 class ConvergenceRandomTest : public ::testing::TestWithParam<uint64_t> {};
 
-// Seeds whose pair meets a fault already reported, shrunk into the hand-made table.
-constexpr std::pair<uint64_t, const char*> kSeedsWaiting[] = {
-    {25, "waits for dao-bugs 9 (case StaleForeignKeyDuringRebuild)"},
-};
-
 TEST_P(ConvergenceRandomTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
-  for (const auto& [seed, reason] : kSeedsWaiting) {
-    if (seed == GetParam()) GTEST_SKIP() << reason;
-  }
   Random random(GetParam());
   const Schema reference = MakeReference(random);
   Schema target = reference;
@@ -440,12 +432,6 @@ TEST_P(ConvergenceRandomTest, TargetReadsAsReferenceAndASecondRunChangesNothing)
     for (auto& field : FindTable(target, relation.foreign_table)->fields) {
       if (field.name == relation.foreign_field) field = *model;
     }
-  }
-  // A WITHOUT ROWID table whose key goes cannot be rebuilt yet (dao-bugs 7,
-  // the case WithoutRowidKeyDeleted beside this file).
-  for (auto& table : target.tables) {
-    const TableDef* twin = FindTable(const_cast<Schema&>(reference), table.name);
-    if (twin == nullptr || twin->key.empty()) table.without_rowid = false;
   }
   const std::string reference_sql = SchemaSql(reference);
   const std::string target_sql = SchemaSql(target) + RowsSql(random, target, reference);

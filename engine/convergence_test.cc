@@ -21,8 +21,6 @@ struct ConvergenceCase {
   // Rows the target must hold after the run, columns joined by "|".
   const char* query;
   std::vector<std::string> rows;
-  // Why the case cannot pass yet: the fault report it waits for.
-  const char* waits_for = nullptr;
 };
 
 void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << c.name; }
@@ -31,7 +29,6 @@ class ConvergenceTest : public ::testing::TestWithParam<ConvergenceCase> {};
 
 TEST_P(ConvergenceTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
   const ConvergenceCase& c = GetParam();
-  if (c.waits_for != nullptr) GTEST_SKIP() << c.waits_for;
   testing::EngineFixture fixture;
   fixture.MakeFiles(c.reference, c.target);
   testing::ExpectConvergence(fixture);
@@ -39,14 +36,6 @@ TEST_P(ConvergenceTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
     EXPECT_THAT(fixture.QueryTarget(c.query), ::testing::ElementsAreArray(c.rows));
   }
 }
-
-constexpr const char* kWithoutRowidKeyDeleted =
-    "waits for dao-bugs 7: a WITHOUT ROWID table whose key goes fails its rebuild";
-constexpr const char* kExistingOrphans =
-    "waits for dao-bugs 8: a rebuild beside rows that already break a relation fails with 3201";
-
-constexpr const char* kStaleForeignKey =
-    "waits for dao-bugs 9: a deleted relation still checked while its primary table is rebuilt";
 
 const ConvergenceCase kCases[] = {
     {"AddedTable",
@@ -219,8 +208,7 @@ const ConvergenceCase kCases[] = {
      R"sql(CREATE TABLE "W" ("A" INT NOT NULL, "B" INT, PRIMARY KEY ("A")) WITHOUT ROWID;
            INSERT INTO "W" VALUES (1, 2);)sql",
      R"(SELECT "A", "B" FROM "W")",
-     {"1|2"},
-     kWithoutRowidKeyDeleted},
+     {"1|2"}},
     {"RebuildBesideExistingOrphans",
      R"sql(CREATE TABLE "P" ("Id" INT NOT NULL, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"));
            CREATE TABLE "F" ("X" INT, "Y" INT, CONSTRAINT "R" FOREIGN KEY ("X") REFERENCES "P" ("Id"));)sql",
@@ -229,8 +217,7 @@ const ConvergenceCase kCases[] = {
            CREATE TABLE "F" ("X" INT, "Y" TEXT, CONSTRAINT "R" FOREIGN KEY ("X") REFERENCES "P" ("Id"));
            INSERT INTO "P" VALUES (1); INSERT INTO "F" VALUES (1, '1'), (2, '2');)sql",
      R"(SELECT "X", "Y", typeof("Y") FROM "F" ORDER BY 1)",
-     {"1|1|integer", "2|2|integer"},
-     kExistingOrphans},
+     {"1|1|integer", "2|2|integer"}},
     {"StaleForeignKeyDuringRebuild",
      R"sql(CREATE TABLE "Items" ("Id" SMALLINT NOT NULL DEFAULT 0, "Qty" VARCHAR(30), "Quo""te" VARCHAR(20) NOT NULL DEFAULT 'y', "Año" VARCHAR(20) DEFAULT 'y', "Note" BIGINT, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Quo""te"));
            CREATE TABLE "order lines" ("Id" TEXT CONSTRAINT "rule 3" CHECK ("Id" <> 'zz'), "Año" VARCHAR(20), "Note" DOUBLE NOT NULL DEFAULT 1, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Note"), CONSTRAINT "R014" FOREIGN KEY ("Año") REFERENCES "Items" ("Quo""te") ON DELETE CASCADE ON UPDATE CASCADE);
@@ -240,8 +227,7 @@ const ConvergenceCase kCases[] = {
            CREATE TABLE "select" ("Id" TEXT NOT NULL DEFAULT 'y', "from x" VARCHAR(20), "Año" BIGINT DEFAULT 0, CONSTRAINT "R120" FOREIGN KEY ("Id") REFERENCES "order lines" ("Id"));
            CREATE TABLE "Ñandú" ("Id" DOUBLE, "Qty" VARCHAR(30) NOT NULL, "from x" TEXT NOT NULL DEFAULT 'y', "Quo""te" BIGINT, "Año" BIGINT, "Note" BIGINT NOT NULL, CONSTRAINT "PrimaryKey" PRIMARY KEY ("Qty", "from x"));)sql",
      nullptr,
-     {},
-     kStaleForeignKey},
+     {}},
     {"RebuiltFieldsKeepTheReferenceOrder",
      R"sql(CREATE TABLE "T" ("A" INT, "B" INT, "C" INT, "D" INT);)sql",
      R"sql(CREATE TABLE "T" ("A" TEXT, "B" INT, "C" TEXT, "D" INT); INSERT INTO "T" VALUES ('1', 2, '3', 4);)sql",
