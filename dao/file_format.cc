@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dao/file_descriptor.h"
 #include "dao/objects.h"
 
 namespace dbupdate::dao {
@@ -13,21 +14,6 @@ namespace dbupdate::dao {
 namespace {
 
 constexpr off_t kFormatOffset = 44;
-
-// Closes the descriptor on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowCannotRead(const std::string& path) {
   throw Error(3024, "Could not find file '" + path + "'.", kErrorSource);
