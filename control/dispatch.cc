@@ -51,6 +51,10 @@ Variant CallShowSummary(DBUpdate& c, const Variant&) {
   c.ShowSummary();
   return {};
 }
+Variant CallUpdate(DBUpdate& c, const Variant&) {
+  c.Update();
+  return {};
+}
 
 constexpr DispatchMember kMembers[] = {
     {"DBRef", 0x6803001D, K::kGet, "Specifies the reference database file.", false,
@@ -61,7 +65,7 @@ constexpr DispatchMember kMembers[] = {
      GetText<&DBUpdate::DBToUpdate>},
     {"DBToUpdate", 0x6803001C, K::kPut, "Specifies the database file for updating.", false,
      PutText<&DBUpdate::SetDBToUpdate>},
-    {"Update", 0x60030020, K::kMethod, "", false, nullptr},
+    {"Update", 0x60030020, K::kMethod, "", false, CallUpdate},
     {"AutoShowSummary", 0x6803001B, K::kGet,
      "Shows automatically a summary when the updating is finished.", false,
      GetBoolean<&DBUpdate::AutoShowSummary>},

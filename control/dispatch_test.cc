@@ -112,6 +112,16 @@ TEST(DispatchTest, ShowSummaryMethodShowsTheBox) {
   EXPECT_THAT(host.calls(), ElementsAre(StartsWith("box:0:Deleted relations: 0\r\n")));
 }
 
+TEST(DispatchTest, UpdateMethodRunsTheUpdateWithItsChecks) {
+  testing::ScriptedHost host;
+  DBUpdate control(host);
+  EXPECT_EQ(ErrorNumberOf([&] { CallMethod(control, "Update"); }), 4567);
+  control.SetDBRef("/nowhere/ref.db");
+  EXPECT_EQ(
+      ErrorNumberOf([&] { Invoke(control, FindDispatchMember(0x60030020, MemberKind::kMethod)); }),
+      4568);
+}
+
 TEST(DispatchTest, WrongCallsRaiseTheirNumbers) {
   testing::ScriptedHost host;
   DBUpdate control(host);
