@@ -13,15 +13,13 @@
 
 namespace dbupdate::dao {
 
-class TableDefList : public TableDefCollection, private Owner<TableDef> {
+class TableDefList : private Owner<TableDef>, public OwnedCollection<TableDef, TableDefCollection> {
  public:
-  explicit TableDefList(Catalog& catalog) : catalog_(catalog), members_(*this) {}
-  int32_t Count() const override { return static_cast<int32_t>(catalog_.tables().size()); }
-  Ptr Item(int32_t index) const override { return members_.Item(index); }
+  explicit TableDefList(Catalog& catalog)
+      : OwnedCollection(static_cast<Owner<TableDef>&>(*this)), catalog_(catalog) {}
+  using OwnedCollection::Item;
+  // Found in the catalog by name, without making an object of every table.
   Ptr Item(std::string_view name) const override;
-  void Append(const Ptr& object) override { members_.Append(object); }
-  void Delete(std::string_view name) override { members_.Delete(name); }
-  void Refresh() override { members_.Refresh(); }
 
  private:
   std::vector<std::shared_ptr<TableDef>> Current() override;
@@ -36,18 +34,12 @@ class TableDefList : public TableDefCollection, private Owner<TableDef> {
 
   Catalog& catalog_;
   std::map<const TableState*, std::shared_ptr<TableDefObject>> cache_;
-  OwnedCollection<TableDef, TableDefCollection> members_;
 };
 
-class RelationList : public RelationCollection, private Owner<Relation> {
+class RelationList : private Owner<Relation>, public OwnedCollection<Relation, RelationCollection> {
  public:
-  explicit RelationList(Catalog& catalog) : catalog_(catalog), members_(*this) {}
-  int32_t Count() const override { return static_cast<int32_t>(catalog_.relations().size()); }
-  Ptr Item(int32_t index) const override { return members_.Item(index); }
-  Ptr Item(std::string_view name) const override { return members_.Item(name); }
-  void Append(const Ptr& object) override { members_.Append(object); }
-  void Delete(std::string_view name) override { members_.Delete(name); }
-  void Refresh() override { members_.Refresh(); }
+  explicit RelationList(Catalog& catalog)
+      : OwnedCollection(static_cast<Owner<Relation>&>(*this)), catalog_(catalog) {}
 
  private:
   std::vector<std::shared_ptr<Relation>> Current() override;
@@ -62,7 +54,6 @@ class RelationList : public RelationCollection, private Owner<Relation> {
 
   Catalog& catalog_;
   std::map<const RelationState*, std::shared_ptr<RelationObject>> cache_;
-  OwnedCollection<Relation, RelationCollection> members_;
 };
 
 struct Database::State {

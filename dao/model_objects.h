@@ -72,15 +72,10 @@ class FieldObject : public Field {
 };
 
 // Fields of an index or relation: the owner's own list.
-class FieldList : public FieldCollection, public Owner<Field> {
+class FieldList : public Owner<Field>, public OwnedCollection<Field, FieldCollection> {
  public:
-  explicit FieldList(FieldObject::Role role) : role_(role), members_(*this) {}
-  int32_t Count() const override { return members_.Count(); }
-  Ptr Item(int32_t index) const override { return members_.Item(index); }
-  Ptr Item(std::string_view name) const override { return members_.Item(name); }
-  void Append(const Ptr& object) override { members_.Append(object); }
-  void Delete(std::string_view name) override { members_.Delete(name); }
-  void Refresh() override {}
+  explicit FieldList(FieldObject::Role role)
+      : OwnedCollection(static_cast<Owner<Field>&>(*this)), role_(role) {}
 
   std::vector<std::shared_ptr<Field>> Current() override {
     return {fields_.begin(), fields_.end()};
@@ -98,7 +93,6 @@ class FieldList : public FieldCollection, public Owner<Field> {
   bool frozen_ = false;
   AppendHook on_append_;
   std::vector<std::shared_ptr<FieldObject>> fields_;
-  OwnedCollection<Field, FieldCollection> members_;
 };
 
 class IndexObject : public Index {

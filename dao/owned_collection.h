@@ -34,6 +34,8 @@ class Owner {
               kErrorSource);
 }
 
+// A collection that is its own owner lists Owner<T> first among its bases,
+// so that the owner is whole before the collection holds on to it.
 template <typename T, typename Base>
 class OwnedCollection : public Base {
  public:
@@ -81,19 +83,13 @@ class PropertyEntry : public Property {
 
 // The built-in properties of one object, in a fixed order. Properties of
 // our own cannot be added, and built-in ones cannot be deleted.
-class PropertyList : public PropertyCollection, private Owner<Property> {
+class PropertyList : private Owner<Property>, public OwnedCollection<Property, PropertyCollection> {
  public:
-  PropertyList() : members_(*this) {}
+  PropertyList() : OwnedCollection(static_cast<Owner<Property>&>(*this)) {}
   void Add(std::string name, std::function<Value()> get, std::function<void(const Value&)> set) {
     entries_.push_back(
         std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));
   }
-  int32_t Count() const override { return members_.Count(); }
-  Ptr Item(int32_t index) const override { return members_.Item(index); }
-  Ptr Item(std::string_view name) const override { return members_.Item(name); }
-  void Append(const Ptr& object) override { members_.Append(object); }
-  void Delete(std::string_view name) override { members_.Delete(name); }
-  void Refresh() override {}
 
  private:
   std::vector<std::shared_ptr<Property>> Current() override {
@@ -115,7 +111,6 @@ class PropertyList : public PropertyCollection, private Owner<Property> {
   }
 
   std::vector<std::shared_ptr<PropertyEntry>> entries_;
-  OwnedCollection<Property, Collection<Property>> members_;
 };
 
 // Conversions of property values: booleans are 1 and 0, numbers whole.
