@@ -123,6 +123,9 @@ class Catalog {
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
   void DropOwnTriggers(const std::string& table);
+  // One column ("name" or "sql") of the table's triggers, in file order:
+  // those of our own, or those of the file's writers.
+  std::vector<std::string> Triggers(const std::string& table, const char* column, bool own);
   std::vector<const RelationSpec*> KeysOf(const std::string& table) const;
   std::string FillSql(const TableState& table, const FieldSpec& field) const;
   std::string FreePhysicalName(const std::string& name, const std::string& table) const;

@@ -133,17 +133,24 @@ void Catalog::WriteOwnTriggers(const TableSpec& table) {
   }
 }
 
+std::vector<std::string> Catalog::Triggers(const std::string& table, const char* column,
+                                           bool own) {
+  auto stmt = connection_.Prepare(std::string("SELECT ") + column +
+                                  " FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1"
+                                  " COLLATE NOCASE AND (substr(name, 1, length(?2)) = ?2) = ?3"
+                                  " ORDER BY rowid");
+  stmt.BindText(1, table);
+  stmt.BindText(2, kOwnTriggerPrefix);
+  stmt.BindInt(3, own ? 1 : 0);
+  std::vector<std::string> values;
+  while (stmt.Step()) values.push_back(stmt.Text(0));
+  return values;
+}
+
 void Catalog::DropOwnTriggers(const std::string& table) {
-  std::vector<std::string> names;
-  {
-    auto stmt = connection_.Prepare(
-        "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
-        " AND substr(name, 1, length(?2)) = ?2");
-    stmt.BindText(1, table);
-    stmt.BindText(2, kOwnTriggerPrefix);
-    while (stmt.Step()) names.push_back(stmt.Text(0));
+  for (const auto& name : Triggers(table, "name", true)) {
+    connection_.Exec("DROP TRIGGER " + QuoteIdentifier(name));
   }
-  for (const auto& name : names) connection_.Exec("DROP TRIGGER " + QuoteIdentifier(name));
 }
 
 // Our system table, made on first use, is a table of the file like any other.

@@ -94,15 +94,7 @@ void Catalog::ReplaceStoredTable(TableState& table) {
        ++n) {
     temporary = "dbu_rebuild" + std::to_string(n);
   }
-  std::vector<std::string> triggers;
-  {
-    auto stmt = connection_.Prepare(
-        "SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
-        " AND substr(name, 1, length(?2)) <> ?2 ORDER BY rowid");
-    stmt.BindText(1, name);
-    stmt.BindText(2, kOwnTriggerPrefix);
-    while (stmt.Step()) triggers.push_back(stmt.Text(0));
-  }
+  const std::vector<std::string> triggers = Triggers(name, "sql", false);
   std::optional<int64_t> sequence;
   if (Any("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'")) {
     auto stmt = connection_.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
