@@ -143,12 +143,7 @@ TEST_F(ShopTest, AWrongPasswordIs3031AndNeverShown) {
 
 TEST_F(ShopTest, AnOldFormatTargetIsConvertedOnlyWhenAsked) {
   for (bool convert : {false, true}) {
-    std::filesystem::remove(target_);
-    {
-      auto connection = dao::Connection::Open(target_, dao::OpenMode::kCreate);
-      dao::UseLegacyFormat(*connection, true);
-      connection->Exec(ReadText(kExample / "shop-v1.sql"));
-    }
+    testing::MakeOldFormatDatabase(target_, ReadText(kExample / "shop-v1.sql"));
     ASSERT_EQ(dao::ReadSchemaFormat(target_), 1);
     const CommandResult result = convert ? Update({"--convert-old-versions"}) : Update();
     if (convert) {

@@ -175,13 +175,7 @@ TEST_P(DoUpdateTest, AReferenceThatCannotBeOpenedLeavesTheTargetAsItWas) {
 
 TEST_P(DoUpdateTest, AFailedConversionLeavesTheUnconvertedFile) {
   RunFixture run;
-  std::filesystem::remove(run.target);
-  {
-    auto connection = dao::Connection::Open(run.target, dao::OpenMode::kCreate);
-    dao::UseLegacyFormat(*connection, true);
-    connection->Exec(testing::kTargetSql);
-  }
-  dao::RaiseSchemaFormat(run.target, 3);
+  testing::MakeOldFormatDatabase(run.target, testing::kTargetSql, 3);
   run.original = FileBytes(run.target);
   run.control.SetSaveBackup(save_backup());
   run.control.SetConvertOldVersions(true);
@@ -194,13 +188,7 @@ TEST_P(DoUpdateTest, AFailedConversionLeavesTheUnconvertedFile) {
 
 TEST_P(DoUpdateTest, ADiscardedConvertedFileIsBackInItsOldFormat) {
   RunFixture run(testing::kIncompleteReferenceSql);
-  std::filesystem::remove(run.target);
-  {
-    auto connection = dao::Connection::Open(run.target, dao::OpenMode::kCreate);
-    dao::UseLegacyFormat(*connection, true);
-    connection->Exec(testing::kTargetSql);
-  }
-  dao::RaiseSchemaFormat(run.target, 3);
+  testing::MakeOldFormatDatabase(run.target, testing::kTargetSql, 3);
   run.original = FileBytes(run.target);
   run.control.SetSaveBackup(save_backup());
   run.control.SetConvertOldVersions(true);
@@ -276,12 +264,7 @@ TEST(DoUpdateFilesTest, ANamePartShorterThanFourCharactersIsError5BeforeAnyChang
 TEST(DoUpdateFilesTest, AnOldFormatIsKeptWithoutConversionAndConvertedWithIt) {
   for (bool convert : {false, true}) {
     RunFixture run(testing::kTargetSql);
-    std::filesystem::remove(run.target);
-    {
-      auto connection = dao::Connection::Open(run.target, dao::OpenMode::kCreate);
-      dao::UseLegacyFormat(*connection, true);
-      connection->Exec(testing::kTargetSql);
-    }
+    testing::MakeOldFormatDatabase(run.target, testing::kTargetSql);
     run.control.SetConvertOldVersions(convert);
     ASSERT_FALSE(run.Run()) << convert;
     EXPECT_EQ(dao::ReadSchemaFormat(run.target), convert ? 4 : 1);

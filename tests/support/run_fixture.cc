@@ -1,9 +1,11 @@
 #include "tests/support/run_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "dao/connection.h"
+#include "dao/file_format.h"
 #include "dao/password_lock.h"
 #include "tests/support/engine_fixture.h"
 
@@ -37,6 +39,16 @@ std::string FileBytes(const std::string& path) {
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+void MakeOldFormatDatabase(const std::string& path, const std::string& sql, int32_t format) {
+  std::filesystem::remove(path);
+  {
+    auto connection = dao::Connection::Open(path, dao::OpenMode::kCreate);
+    dao::UseLegacyFormat(*connection, true);
+    connection->Exec(sql);
+  }
+  if (format > 1) dao::RaiseSchemaFormat(path, format);
 }
 
 void LockWithPassword(const std::string& path, const std::string& password) {

@@ -25,6 +25,8 @@ extern const char* const kIncompleteReferenceSql;
 
 // Every byte of the file; "" when there is none.
 std::string FileBytes(const std::string& path);
+// Makes the file at path anew from sql in an old schema format (1 to 3).
+void MakeOldFormatDatabase(const std::string& path, const std::string& sql, int32_t format = 1);
 // Sets the password lock of the file at path.
 void LockWithPassword(const std::string& path, const std::string& password);
 
