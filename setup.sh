@@ -4,7 +4,8 @@
 set -eu
 cd "$(dirname "$0")"
 
-packages="build-essential cmake ninja-build pkg-config libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev"
+# clang-14 and its runtimes: the sanitizer build and the fuzz targets of .ci/run.
+packages="build-essential cmake ninja-build pkg-config libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev clang-14 libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,1 @@
+CREATE TABLE "select" ("from", [order], `where`, 'group');

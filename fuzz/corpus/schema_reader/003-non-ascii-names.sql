@@ -1,0 +1,1 @@
+CREATE TABLE Größe (straße TEXT, "ñandú ü" INT);

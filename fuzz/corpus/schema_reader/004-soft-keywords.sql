@@ -1,0 +1,1 @@
+CREATE TABLE t (key, desc, replace, action, left, current_timestamp);

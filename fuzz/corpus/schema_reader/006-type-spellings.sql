@@ -1,0 +1,2 @@
+CREATE TABLE t (a VARCHAR ( 50 ), b DECIMAL(10, 2), c UNSIGNED   BIG
+INT, d "INT");

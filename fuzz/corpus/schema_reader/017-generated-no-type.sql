@@ -1,0 +1,1 @@
+CREATE TABLE t (b, c GENERATED ALWAYS AS (b * 3));

@@ -1,0 +1,1 @@
+CREATE TABLE t (a COLLATE "binary" COLLATE 'rtrim', b DEFAULT 1 DEFAULT 2);

@@ -1,0 +1,1 @@
+CREATE TABLE t (a, b, UNIQUE (a) PRIMARY KEY (b) CHECK (a<>b) CONSTRAINT u UNIQUE (b, a));

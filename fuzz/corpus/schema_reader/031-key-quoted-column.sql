@@ -1,0 +1,1 @@
+CREATE TABLE t (a, CONSTRAINT dropped, UNIQUE ('a'), PRIMARY KEY ([a] ASC));

@@ -1,0 +1,2 @@
+CREATE TABLE "par ent" (x, y, PRIMARY KEY (x, y));
+CREATE TABLE c (p, q, CONSTRAINT "rel one" FOREIGN KEY (p, q) REFERENCES "par ent" (x, y) ON UPDATE CASCADE ON DELETE SET NULL);

@@ -1,0 +1,2 @@
+CREATE TABLE Orders (a);
+CREATE INDEX i ON ORDERS (A);

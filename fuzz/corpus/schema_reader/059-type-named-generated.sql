@@ -1,0 +1,1 @@
+CREATE TABLE t (generated, always INT, b "GENERATED" DEFAULT 1);

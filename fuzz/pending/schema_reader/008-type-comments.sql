@@ -1,0 +1,1 @@
+CREATE TABLE t (a /*x*/ int /*y*/ ( /*z*/ 5 ) NOT NULL);
