@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "dao/workspace.h"
+#include "dao/sqlite/workspace.h"
 #include "dbupdate/error.h"
 
 namespace {

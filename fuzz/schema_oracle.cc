@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "dao/connection.h"
-#include "dao/schema_reader.h"
+#include "dao/catalog/schema_reader.h"
+#include "dao/storage/connection.h"
 #include "dbupdate/error.h"
 
 namespace dbupdate::fuzz {

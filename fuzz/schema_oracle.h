@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dao/sql_ast.h"
+#include "dao/sql/sql_ast.h"
 
 namespace dbupdate::fuzz {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::fuzz {
