@@ -61,15 +61,14 @@ int Catalog::schema_format() {
 bool Catalog::Any(const std::string& sql) { return connection_.Prepare(sql).Step(); }
 
 bool Catalog::TryNative(const std::string& sql) {
-  connection_.Exec("SAVEPOINT dbu_native");
+  Savepoint savepoint(connection_, "dbu_native");
   try {
     connection_.Exec(sql);
   } catch (const Error&) {
-    connection_.Exec("ROLLBACK TO dbu_native");
-    connection_.Exec("RELEASE dbu_native");
+    savepoint.RollBack();
     return false;
   }
-  connection_.Exec("RELEASE dbu_native");
+  savepoint.Release();
   return true;
 }
 

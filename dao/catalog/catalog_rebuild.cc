@@ -48,7 +48,7 @@ void Catalog::Rebuild(TableState& table) {
   std::map<std::string, Violations> still_unchecked;
   for (const auto& name : waiting) still_unchecked[name] = broken_before(name);
   const int64_t copied_before = rows_copied_;
-  connection_.Exec("SAVEPOINT dbu_rebuild");
+  Savepoint savepoint(connection_, "dbu_rebuild");
   try {
     ReplaceStoredTable(table);
     bool broken = false;
@@ -57,7 +57,7 @@ void Catalog::Rebuild(TableState& table) {
     }
     if (broken) {
       const Violations after = CountViolations(checked);
-      connection_.Exec("ROLLBACK TO dbu_rebuild");
+      savepoint.Restart();
       rows_copied_ = copied_before;
       Violations before;
       for (const auto& name : checked) before.merge(broken_before(name));
@@ -73,12 +73,11 @@ void Catalog::Rebuild(TableState& table) {
       ReplaceStoredTable(table);
     }
   } catch (const Error&) {
-    connection_.Exec("ROLLBACK TO dbu_rebuild");
-    connection_.Exec("RELEASE dbu_rebuild");
+    savepoint.RollBack();
     rows_copied_ = copied_before;
     throw;
   }
-  connection_.Exec("RELEASE dbu_rebuild");
+  savepoint.Release();
   unchecked_ = std::move(still_unchecked);
   SaveExtras(table);
   WriteOwnTriggers(table.spec);
