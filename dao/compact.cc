@@ -1,3 +1,4 @@
+// Compaction through VACUUM INTO and the journal-mode work around it.
 // DBEngine::CompactDatabase: a compacted copy through VACUUM INTO, written
 // beside the destination under a scratch name, flushed, then linked into
 // place, so the destination is never seen half written and an existing one
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dao/database_file.h"
 #include "dao/file_format.h"
 #include "dao/file_open.h"
 #include "dao/workspace.h"
@@ -27,7 +29,8 @@ constexpr int32_t kInvalidPath = 3044;
 }
 
 [[noreturn]] void ThrowWriteFailure(const std::string& path) {
-  throw Error(3043, "Cannot write '" + path + "': " + std::strerror(errno), kErrorSource);
+  const int32_t number = errno == ENOSPC || errno == EDQUOT ? 3026 : 3043;
+  throw Error(number, "Cannot write '" + path + "': " + std::strerror(errno), kErrorSource);
 }
 
 void SyncPath(const std::string& path, int flags) {
@@ -67,23 +70,59 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+bool InWalMode(Connection& connection) {
+  auto mode = connection.Prepare("PRAGMA journal_mode");
+  return mode.Step() && mode.Text(0) == "wal";
+}
+
+void CheckpointWal(Connection& connection) {
+  if (!InWalMode(connection)) return;
+  auto checkpoint = connection.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  // The first column is 1 when the checkpoint could not run to its end.
+  if (checkpoint.Step() && checkpoint.Int(0) != 0) {
+    throw Error(3045,
+                "Could not move the write-ahead log of '" + connection.path() +
+                    "' into the file; file already in use.",
+                kErrorSource);
+  }
+}
+
+void CompactInto(Connection& source, const std::string& destination, int32_t options) {
+  int32_t format = FormatForOptions(options);
+  if (format == 0) format = ReadSchemaFormat(source.path());
+  if (format == 0) format = kCurrentFormat;  // a file that never held a table
+  UseLegacyFormat(source, format < kCurrentFormat);
+  try {
+    auto vacuum = source.Prepare("VACUUM INTO ?1");
+    vacuum.BindText(1, destination);
+    vacuum.Step();
+  } catch (const Error&) {
+    UseLegacyFormat(source, false);
+    throw;
+  }
+  UseLegacyFormat(source, false);
+  RaiseSchemaFormat(destination, format);
+  SyncPath(destination, O_RDONLY);
+}
+
+void SetWalMode(const std::string& path) {
+  auto connection = Connection::Open(path, OpenMode::kReadWrite);
+  auto mode = connection->Prepare("PRAGMA journal_mode = WAL");
+  if (!mode.Step() || mode.Text(0) != "wal") {
+    throw Error(3043, "Cannot put '" + path + "' in write-ahead log mode.", kErrorSource);
+  }
+}
+
 void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
                                const std::string& /*locale: SQLite keeps no collating locale*/,
                                int32_t options, const std::string& password) {
   if (Exists(destination)) ThrowExists();
-  int32_t format = FormatForOptions(options);
   {
-    auto connection = OpenDatabaseFile(source, true, true, PasswordFromConnect(password));
-    if (format == 0) format = ReadSchemaFormat(source);
-    if (format == 0) format = kCurrentFormat;  // a file that never held a table
+    // Shared and read-only: a compaction only reads its source.
+    auto connection = OpenDatabaseFile(source, false, true, PasswordFromConnect(password));
     ScratchFile scratch(destination);
-    UseLegacyFormat(*connection, format < kCurrentFormat);
-    auto vacuum = connection->Prepare("VACUUM INTO ?1");
-    vacuum.BindText(1, scratch.path());
-    vacuum.Step();
+    CompactInto(*connection, scratch.path(), options);
     connection.reset();  // the source is free again before the copy is published
-    RaiseSchemaFormat(scratch.path(), format);
-    SyncPath(scratch.path(), O_RDONLY);
     if (::link(scratch.path().c_str(), destination.c_str()) != 0) {
       if (errno == EEXIST) ThrowExists();
       ThrowWriteFailure(destination);
