@@ -2,6 +2,7 @@
 #include "dao/catalog_internal.h"
 
 #include "dao/objects.h"
+#include "dao/schema_reader.h"
 #include "dao/type_map.h"
 
 namespace dbupdate::dao {
@@ -42,7 +43,7 @@ std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test
   std::string sql;
   for (const auto& field : fields) {
     if (!sql.empty()) sql += joiner;
-    sql += QuoteIdentifier(field.name) + test;
+    sql += IndexOperand(field) + test;
   }
   return sql;
 }

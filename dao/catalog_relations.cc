@@ -36,8 +36,8 @@ void Catalog::AppendRelation(RelationSpec relation) {
     if (p->type != f->type) {
       Fail(3368, "Relationship must be on the same number of fields with the same data types.");
     }
-    referenced.push_back({pair.name, false});
-    own.push_back({pair.foreign_name, false});
+    referenced.push_back({pair.name, false, "", false});
+    own.push_back({pair.foreign_name, false, "", false});
   }
   relation.uid = next_uid_++;
   if (IsStoredRelation(relation)) {

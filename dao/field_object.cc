@@ -49,36 +49,54 @@ FieldObject::FieldObject(Catalog& catalog, Role role, std::string name)
 }
 
 void FieldObject::BuildProperties() {
-  properties_.Add("Name", [this] { return Value(Name()); },
-                  [this](const Value& v) { SetName(AsText(v)); });
+  properties_.Add(
+      "Name", [this] { return Value(Name()); }, [this](const Value& v) { SetName(AsText(v)); });
+  const auto collate = [this] {
+    properties_.Add(
+        "Collate", [this] { return Value(Collate()); },
+        [this](const Value& v) { SetCollate(AsText(v)); });
+  };
   if (role_ == Role::kIndex) {
-    properties_.Add("Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
-                    [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
+    properties_.Add(
+        "Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
+        [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
+    collate();
     return;
   }
   if (role_ == Role::kRelation) {
-    properties_.Add("ForeignName", [this] { return Value(ForeignName()); },
-                    [this](const Value& v) { SetForeignName(AsText(v)); });
+    properties_.Add(
+        "ForeignName", [this] { return Value(ForeignName()); },
+        [this](const Value& v) { SetForeignName(AsText(v)); });
     return;
   }
-  properties_.Add("Type", [this] { return Value(static_cast<int64_t>(Type())); },
-                  [this](const Value& v) { SetType(static_cast<int16_t>(AsInteger(v))); });
-  properties_.Add("Size", [this] { return Value(static_cast<int64_t>(Size())); },
-                  [this](const Value& v) { SetSize(static_cast<int32_t>(AsInteger(v))); });
-  properties_.Add("Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
-                  [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
-  properties_.Add("DefaultValue", [this] { return DefaultValue(); },
-                  [this](const Value& v) { SetDefaultValue(v); });
-  properties_.Add("OrdinalPosition", [this] { return Value(static_cast<int64_t>(OrdinalPosition())); },
-                  [this](const Value& v) { SetOrdinalPosition(static_cast<int16_t>(AsInteger(v))); });
-  properties_.Add("Required", [this] { return Value(Required() ? 1 : 0); },
-                  [this](const Value& v) { SetRequired(AsBool(v)); });
-  properties_.Add("AllowZeroLength", [this] { return Value(AllowZeroLength() ? 1 : 0); },
-                  [this](const Value& v) { SetAllowZeroLength(AsBool(v)); });
-  properties_.Add("ValidationRule", [this] { return Value(ValidationRule()); },
-                  [this](const Value& v) { SetValidationRule(AsText(v)); });
-  properties_.Add("ValidationText", [this] { return Value(ValidationText()); },
-                  [this](const Value& v) { SetValidationText(AsText(v)); });
+  properties_.Add(
+      "Type", [this] { return Value(static_cast<int64_t>(Type())); },
+      [this](const Value& v) { SetType(static_cast<int16_t>(AsInteger(v))); });
+  properties_.Add(
+      "Size", [this] { return Value(static_cast<int64_t>(Size())); },
+      [this](const Value& v) { SetSize(static_cast<int32_t>(AsInteger(v))); });
+  properties_.Add(
+      "Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
+      [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
+  properties_.Add(
+      "DefaultValue", [this] { return DefaultValue(); },
+      [this](const Value& v) { SetDefaultValue(v); });
+  properties_.Add(
+      "OrdinalPosition", [this] { return Value(static_cast<int64_t>(OrdinalPosition())); },
+      [this](const Value& v) { SetOrdinalPosition(static_cast<int16_t>(AsInteger(v))); });
+  properties_.Add(
+      "Required", [this] { return Value(Required() ? 1 : 0); },
+      [this](const Value& v) { SetRequired(AsBool(v)); });
+  properties_.Add(
+      "AllowZeroLength", [this] { return Value(AllowZeroLength() ? 1 : 0); },
+      [this](const Value& v) { SetAllowZeroLength(AsBool(v)); });
+  properties_.Add(
+      "ValidationRule", [this] { return Value(ValidationRule()); },
+      [this](const Value& v) { SetValidationRule(AsText(v)); });
+  properties_.Add(
+      "ValidationText", [this] { return Value(ValidationText()); },
+      [this](const Value& v) { SetValidationText(AsText(v)); });
+  collate();
 }
 
 void FieldObject::Attach(std::shared_ptr<TableState> table, int64_t uid) {
@@ -122,7 +140,8 @@ void FieldObject::SetName(const std::string& name) {
     spec_.name = name;
     return;
   }
-  if (frozen_) ThrowInvalidOperation("the fields of an appended index or relation can't be renamed");
+  if (frozen_)
+    ThrowInvalidOperation("the fields of an appended index or relation can't be renamed");
   spec_.name = name;
 }
 
@@ -174,7 +193,8 @@ Value FieldObject::DefaultValue() const {
 }
 
 void FieldObject::SetDefaultValue(const Value& value) {
-  if (role_ != Role::kTable) ThrowInvalidOperation("an index or relation field has no DefaultValue");
+  if (role_ != Role::kTable)
+    ThrowInvalidOperation("an index or relation field has no DefaultValue");
   std::optional<std::string> text;
   if (value.IsDouble()) {
     text = std::to_string(value.AsDouble());
@@ -202,7 +222,8 @@ int16_t FieldObject::OrdinalPosition() const {
 }
 
 void FieldObject::SetOrdinalPosition(int16_t position) {
-  if (role_ != Role::kTable) ThrowInvalidOperation("an index or relation field has no OrdinalPosition");
+  if (role_ != Role::kTable)
+    ThrowInvalidOperation("an index or relation field has no OrdinalPosition");
   if (table_) {
     catalog_.MoveField(*table_, spec().uid, position);
     return;
@@ -228,10 +249,12 @@ bool FieldObject::AllowZeroLength() const {
 }
 
 void FieldObject::SetAllowZeroLength(bool allow) {
-  if (role_ != Role::kTable) ThrowInvalidOperation("an index or relation field has no AllowZeroLength");
+  if (role_ != Role::kTable)
+    ThrowInvalidOperation("an index or relation field has no AllowZeroLength");
   if (table_) {
     if (allow == AllowZeroLength()) return;
-    if (!IsTextType(spec().type)) ThrowInvalidOperation("only text fields allow zero-length strings");
+    if (!IsTextType(spec().type))
+      ThrowInvalidOperation("only text fields allow zero-length strings");
     ChangeAppended([&](FieldSpec& f) { f.allow_zero_length = allow; });
     return;
   }
@@ -242,7 +265,8 @@ std::string FieldObject::ValidationRule() const { return spec().validation_rule;
 
 void FieldObject::SetValidationRule(const std::string& rule) {
   if (rule == ValidationRule()) return;
-  if (role_ != Role::kTable) ThrowInvalidOperation("an index or relation field has no ValidationRule");
+  if (role_ != Role::kTable)
+    ThrowInvalidOperation("an index or relation field has no ValidationRule");
   if (table_) {
     ChangeAppended([&](FieldSpec& f) { f.validation_rule = rule; });
     return;
@@ -254,7 +278,8 @@ std::string FieldObject::ValidationText() const { return spec().validation_text;
 
 void FieldObject::SetValidationText(const std::string& text) {
   if (text == ValidationText()) return;
-  if (role_ != Role::kTable) ThrowInvalidOperation("an index or relation field has no ValidationText");
+  if (role_ != Role::kTable)
+    ThrowInvalidOperation("an index or relation field has no ValidationText");
   if (table_) {
     ChangeAppended([&](FieldSpec& f) { f.validation_text = text; });
     return;
@@ -269,6 +294,19 @@ void FieldObject::SetForeignName(const std::string& name) {
   if (role_ != Role::kRelation) ThrowInvalidOperation("only a relation field has a ForeignName");
   if (frozen_) ThrowInvalidOperation("the fields of an appended relation can't be changed");
   foreign_name_ = name;
+}
+
+std::string FieldObject::Collate() const { return spec().collate; }
+
+void FieldObject::SetCollate(const std::string& collation) {
+  if (collation == Collate()) return;
+  if (role_ == Role::kRelation) ThrowInvalidOperation("a relation field has no Collate");
+  if (frozen_) ThrowInvalidOperation("the fields of an appended index can't be changed");
+  if (table_) {
+    ChangeAppended([&](FieldSpec& f) { f.collate = collation; });
+    return;
+  }
+  spec_.collate = collation;
 }
 
 // ---- fields of an index or relation ----
@@ -295,7 +333,8 @@ void FieldList::AppendMember(const std::shared_ptr<Field>& member) {
 }
 
 void FieldList::DeleteMember(std::string_view name) {
-  if (frozen_) ThrowInvalidOperation("the fields of an appended index or relation can't be changed");
+  if (frozen_)
+    ThrowInvalidOperation("the fields of an appended index or relation can't be changed");
   for (auto it = fields_.begin(); it != fields_.end(); ++it) {
     if ((*it)->Name() == name) {
       fields_.erase(it);

@@ -1,6 +1,7 @@
 #include "dao/schema_sql.h"
 
 #include <cctype>
+#include <optional>
 
 #include "dao/connection.h"
 #include "dao/objects.h"
@@ -27,7 +28,8 @@ std::string ColumnList(const std::vector<IndexFieldSpec>& fields) {
   std::string out;
   for (const auto& field : fields) {
     if (!out.empty()) out += ", ";
-    out += QuoteIdentifier(field.name);
+    out += field.expression ? field.name : QuoteIdentifier(field.name);
+    if (!field.collate.empty()) out += " COLLATE " + QuoteIdentifier(field.collate);
     if (field.descending) out += " DESC";
   }
   return out;
@@ -137,12 +139,20 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
 }
 
 std::string CreateIndexSql(const std::string& table, const IndexSpec& index) {
-  std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
-                    QuoteIdentifier(index.physical_name.empty() ? index.name : index.physical_name) + " ON " +
-                    QuoteIdentifier(table) + " (" +
-                    ColumnList(index.fields) + ")";
-  if (index.ignore_nulls) sql += " WHERE " + IgnoreNullsCondition(index.fields);
+  std::string sql =
+      std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
+      QuoteIdentifier(index.physical_name.empty() ? index.name : index.physical_name) + " ON " +
+      QuoteIdentifier(table) + " (" + ColumnList(index.fields) + ")";
+  if (const std::string condition = IndexCondition(index); !condition.empty()) {
+    sql += " WHERE " + condition;
+  }
   return sql;
+}
+
+std::string IndexCondition(const IndexSpec& index) {
+  if (!index.ignore_nulls) return index.where;
+  const std::string nulls = IgnoreNullsCondition(index.fields);
+  return index.where.empty() ? nulls : "(" + index.where + ") AND " + nulls;
 }
 
 std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field) {
@@ -169,7 +179,8 @@ std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field)
 std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, bool update) {
   const std::string event = update ? "Update" : "Insert";
   const std::string message =
-      "Field '" + table.name + "." + field.name + "' cannot contain a Null value because the Required property for this field is set to True.";
+      "Field '" + table.name + "." + field.name +
+      "' cannot contain a Null value because the Required property for this field is set to True.";
   return "CREATE TRIGGER " +
          QuoteIdentifier(std::string(kOwnTriggerPrefix) + "Required" + event + ":" + table.name +
                          ":" + field.name) +
@@ -194,10 +205,37 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
   }
   if (!exact) {
     throw Error(3075,
-                std::string("Syntax error in ") + (is_default ? "default value" : "validation rule") +
-                    " '" + text + "' of field '" + field + "'.",
+                std::string("Syntax error in ") +
+                    (is_default ? "default value" : "validation rule") + " '" + text +
+                    "' of field '" + field + "'.",
                 kErrorSource);
   }
+}
+
+void ValidateIndexTexts(const IndexSpec& index) {
+  const auto refuse = [&](const std::string& text) {
+    throw Error(3075, "Syntax error in expression '" + text + "' of index '" + index.name + "'.",
+                kErrorSource);
+  };
+  const auto parse = [&](const std::string& probe) -> std::optional<sql::CreateIndex> {
+    try {
+      return sql::ParseCreateIndex(probe);
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  };
+  for (const auto& field : index.fields) {
+    if (!field.expression) continue;
+    const auto parsed = parse("CREATE INDEX i ON t (" + field.name + ")");
+    if (!parsed || parsed->columns.size() != 1 || parsed->where ||
+        parsed->columns[0].expression != field.name || !parsed->columns[0].collate.empty() ||
+        parsed->columns[0].descending) {
+      refuse(field.name);
+    }
+  }
+  if (index.where.empty()) return;
+  const auto parsed = parse("CREATE INDEX i ON t (c) WHERE " + index.where);
+  if (!parsed || parsed->where != index.where) refuse(index.where);
 }
 
 }  // namespace dbupdate::dao
