@@ -9,9 +9,9 @@
 
 #include "cli/commands.h"
 #include "cli/subcommand.h"
-#include "dao/database.h"
-#include "dao/file_format.h"
-#include "dao/file_open.h"
+#include "dao/sqlite/database.h"
+#include "dao/storage/file_format.h"
+#include "dao/storage/file_open.h"
 
 namespace dbupdate::cli {
 
@@ -23,11 +23,21 @@ std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escape[8];
@@ -56,9 +66,9 @@ void WriteJson(dao::Database& db, const std::string& version, std::ostream& out)
     first_table = false;
     bool first = true;
     for (auto& f : table->Fields().Members()) {
-      out << (first ? "" : ", ") << "{\"name\": " << Quoted(f->Name()) << ", \"type\": " << f->Type()
-          << ", \"size\": " << f->Size() << ", \"attributes\": " << f->Attributes()
-          << ", \"required\": " << Bool(f->Required())
+      out << (first ? "" : ", ") << "{\"name\": " << Quoted(f->Name())
+          << ", \"type\": " << f->Type() << ", \"size\": " << f->Size()
+          << ", \"attributes\": " << f->Attributes() << ", \"required\": " << Bool(f->Required())
           << ", \"allowZeroLength\": " << Bool(f->AllowZeroLength())
           << ", \"defaultValue\": " << DefaultJson(f->DefaultValue())
           << ", \"validationRule\": " << Quoted(f->ValidationRule())
@@ -70,7 +80,8 @@ void WriteJson(dao::Database& db, const std::string& version, std::ostream& out)
     first = true;
     for (auto& index : table->Indexes().Members()) {
       out << (first ? "" : ", ") << "{\"name\": " << Quoted(index->Name())
-          << ", \"primary\": " << Bool(index->Primary()) << ", \"unique\": " << Bool(index->Unique())
+          << ", \"primary\": " << Bool(index->Primary())
+          << ", \"unique\": " << Bool(index->Unique())
           << ", \"required\": " << Bool(index->Required())
           << ", \"ignoreNulls\": " << Bool(index->IgnoreNulls())
           << ", \"foreign\": " << Bool(index->Foreign()) << ", \"fields\": [";
@@ -111,8 +122,8 @@ void WriteListing(dao::Database& db, const std::string& version, std::ostream& o
     if (table->Attributes() & dao::dbSystemObject) out << " (system)";
     out << "\n";
     for (auto& f : table->Fields().Members()) {
-      out << "  " << f->OrdinalPosition() << ". " << f->Name() << "  type " << f->Type() << ", size "
-          << f->Size() << ", attributes " << f->Attributes();
+      out << "  " << f->OrdinalPosition() << ". " << f->Name() << "  type " << f->Type()
+          << ", size " << f->Size() << ", attributes " << f->Attributes();
       if (f->Required()) out << ", required";
       if (f->AllowZeroLength()) out << ", zero-length allowed";
       if (!f->DefaultValue().IsNull()) out << ", default " << f->DefaultValue().AsText();
@@ -124,7 +135,8 @@ void WriteListing(dao::Database& db, const std::string& version, std::ostream& o
       out << "  index " << index->Name() << " (";
       bool first = true;
       for (auto& f : index->Fields().Members()) {
-        out << (first ? "" : ", ") << f->Name() << ((f->Attributes() & dao::dbDescending) ? " desc" : "");
+        out << (first ? "" : ", ") << f->Name()
+            << ((f->Attributes() & dao::dbDescending) ? " desc" : "");
         first = false;
       }
       out << ")";

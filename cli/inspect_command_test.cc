@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,8 +11,9 @@ TEST(InspectCommandTest, JsonShowsEveryCollectionInOrderWithNulls) {
   testing::TempDir dir;
   const std::string path = dir.File("s.db");
   dao::Connection::Open(path, dao::OpenMode::kCreate)
-      ->Exec("CREATE TABLE p (id INTEGER PRIMARY KEY, \"na\"\"me\" VARCHAR(5) DEFAULT 'x');"
-             "CREATE TABLE c (pid INT CONSTRAINT r REFERENCES p (id) ON DELETE CASCADE);");
+      ->Exec(
+          "CREATE TABLE p (id INTEGER PRIMARY KEY, \"na\"\"me\" VARCHAR(5) DEFAULT 'x');"
+          "CREATE TABLE c (pid INT CONSTRAINT r REFERENCES p (id) ON DELETE CASCADE);");
   const testing::CommandResult result = testing::RunCommand({"inspect", "--json", path});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(

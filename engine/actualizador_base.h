@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dao/database.h"
-#include "dao/objects.h"
+#include "dao/model/objects.h"
+#include "dao/sqlite/database.h"
 #include "dbupdate/counters.h"
 #include "engine/control_link.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "dao/sql_ast.h"
+#include "dao/sql/sql_ast.h"
 #include "dbupdate/error.h"
 
 namespace dbupdate::testing {
