@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dao/catalog/catalog.h"
+#include "dao/storage/savepoint.h"
 #include "dbupdate/error.h"
 
 namespace dbupdate::dao {
@@ -32,24 +33,23 @@ void NormaliseIndex(IndexSpec& index);
 // cascade). Outside the run's transaction the setting comes back after.
 class Catalog::Change {
  public:
-  explicit Change(Catalog& catalog) : catalog_(catalog) {
-    if (!catalog_.in_transaction_ && catalog_.savepoint_depth_ == 0) {
-      catalog_.connection_.Exec("PRAGMA foreign_keys = OFF");
-      restore_keys_ = true;
-    }
-    catalog_.connection_.Exec("SAVEPOINT dbu_change");
+  explicit Change(Catalog& catalog)
+      : catalog_(catalog),
+        restore_keys_(KeysOffOutsideRun(catalog)),
+        savepoint_(catalog.connection_, "dbu_change") {
     ++catalog_.savepoint_depth_;
   }
   Change(const Change&) = delete;
   Change& operator=(const Change&) = delete;
   ~Change() {
     try {
-      if (!done_) {
+      if (done_) {
+        savepoint_.Release();
+      } else {
         // Rows come back as they were: what was known of them is not.
-        catalog_.without_orphans_.clear();
-        catalog_.connection_.Exec("ROLLBACK TO dbu_change");
+        catalog_.keys_.ForgetOrphans();
+        savepoint_.RollBack();
       }
-      catalog_.connection_.Exec("RELEASE dbu_change");
       if (restore_keys_) catalog_.connection_.Exec("PRAGMA foreign_keys = ON");
     } catch (const Error&) {
       // The statement that failed has already been reported to the caller.
@@ -59,8 +59,16 @@ class Catalog::Change {
   void Done() { done_ = true; }
 
  private:
+  // Outside the run's transaction and any other change, keys go off for this one.
+  static bool KeysOffOutsideRun(Catalog& catalog) {
+    if (catalog.in_transaction_ || catalog.savepoint_depth_ != 0) return false;
+    catalog.connection_.Exec("PRAGMA foreign_keys = OFF");
+    return true;
+  }
+
   Catalog& catalog_;
-  bool restore_keys_ = false;
+  bool restore_keys_;
+  Savepoint savepoint_;
   bool done_ = false;
 };
 

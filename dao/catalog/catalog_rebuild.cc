@@ -36,19 +36,19 @@ void Catalog::KeepNulls(TableState& table) {
 // a check that waits keeps the count from before the rebuild it waits after.
 void Catalog::Rebuild(TableState& table) {
   const bool keys_met = KeysKnownMet(table.spec.name);
-  ForgetOrphansOf(table.spec.name);
+  keys_.ForgetOrphansOf(table.spec.name);
   std::vector<std::string> waiting;
   const std::vector<std::string> checked = CheckedAfterRebuild(table, keys_met, waiting);
   // What a table broke before: kept by a check that waits, else counted in
   // the stored rows as they are before this rebuild.
   const auto broken_before = [&](const std::string& name) {
-    auto known = unchecked_.find(name);
-    return known != unchecked_.end() ? known->second : CountViolations({name});
+    auto known = keys_.unchecked().find(name);
+    return known != keys_.unchecked().end() ? known->second : CountViolations({name});
   };
   std::map<std::string, Violations> still_unchecked;
   for (const auto& name : waiting) still_unchecked[name] = broken_before(name);
   const int64_t copied_before = rows_copied_;
-  connection_.Exec("SAVEPOINT dbu_rebuild");
+  Savepoint savepoint(connection_, "dbu_rebuild");
   try {
     ReplaceStoredTable(table);
     bool broken = false;
@@ -57,7 +57,7 @@ void Catalog::Rebuild(TableState& table) {
     }
     if (broken) {
       const Violations after = CountViolations(checked);
-      connection_.Exec("ROLLBACK TO dbu_rebuild");
+      savepoint.Restart();
       rows_copied_ = copied_before;
       Violations before;
       for (const auto& name : checked) before.merge(broken_before(name));
@@ -73,13 +73,12 @@ void Catalog::Rebuild(TableState& table) {
       ReplaceStoredTable(table);
     }
   } catch (const Error&) {
-    connection_.Exec("ROLLBACK TO dbu_rebuild");
-    connection_.Exec("RELEASE dbu_rebuild");
+    savepoint.RollBack();
     rows_copied_ = copied_before;
     throw;
   }
-  connection_.Exec("RELEASE dbu_rebuild");
-  unchecked_ = std::move(still_unchecked);
+  savepoint.Release();
+  keys_.SetUnchecked(std::move(still_unchecked));
   SaveExtras(table);
   WriteOwnTriggers(table.spec);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/text.h"
 #include "dao/error_source.h"
 #include "dao/model/objects.h"
 #include "dbupdate/error.h"
@@ -58,8 +59,7 @@ std::string SplitSize(const std::string& text, int64_t& size) {
   size = -1;
   auto open = text.find('(');
   if (open == std::string::npos || text.back() != ')') return text;
-  std::string head = text.substr(0, open);
-  while (!head.empty() && head.back() == ' ') head.pop_back();
+  const std::string head(Trimmed(std::string_view(text).substr(0, open)));
   int64_t n = 0;
   size_t i = open + 1;
   if (i >= text.size() - 1 || !std::isdigit(static_cast<unsigned char>(text[i]))) return text;

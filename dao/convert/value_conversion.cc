@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/text.h"
 #include "dao/model/objects.h"
 
 namespace dbupdate::dao {
@@ -17,23 +18,6 @@ constexpr double kFirstDate = -657434.0;     // 0100-01-01
 constexpr double kPastLastDate = 2958466.0;  // 10000-01-01
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr double kCurrencyLimit = 922337203685477.5807;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 // Days from 1970-01-01 of a proleptic Gregorian date.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -123,7 +107,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // One pass over the text; the digits of a whole number are summed as they
 // go, so the common case never reads the text twice.
 std::optional<Number> ReadNumber(std::string_view text) {
-  text = Trim(text);
+  text = Trimmed(text);
   std::size_t pos = 0;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -209,7 +193,7 @@ Conversion ToWhole(const ValueRef& value, int64_t min, int64_t max) {
 
 Conversion ToBoolean(const ValueRef& value) {
   if (value.kind == ValueRef::Kind::kText) {
-    const std::string_view word = Trim(value.bytes);
+    const std::string_view word = Trimmed(value.bytes);
     for (const char* yes : {"true", "yes", "on"})
       if (EqualsIgnoringCase(word, yes)) return Conversion{Value(-1)};
     for (const char* no : {"false", "no", "off"})
@@ -316,7 +300,7 @@ Conversion ToGuid(const ValueRef& value) {
   if (value.kind == ValueRef::Kind::kBlob && value.bytes.size() == 16)
     return Conversion{Value(GuidText(reinterpret_cast<const uint8_t*>(value.bytes.data())))};
   if (value.kind != ValueRef::Kind::kText) return Failed();
-  std::string_view text = Trim(value.bytes);
+  std::string_view text = Trimmed(value.bytes);
   if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
   if (text.size() != 36) return Failed();
   uint8_t bytes[16];
@@ -355,7 +339,7 @@ std::optional<Value> ParseNumber(std::string_view text) {
 }
 
 std::optional<double> ParseDateText(std::string_view text) {
-  text = Trim(text);
+  text = Trimmed(text);
   std::size_t pos = 0;
   int64_t seconds = 0;
   if (text.size() >= 3 && text[2] == ':') {  // a time alone falls on the epoch day

@@ -1,5 +1,7 @@
 #include "dao/sql/sql_quote.h"
 
+#include "common/text.h"
+
 namespace dbupdate::dao {
 
 std::string QuoteIdentifier(std::string_view name) {
@@ -12,14 +14,7 @@ std::string QuoteIdentifier(std::string_view name) {
   return out;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
 
 std::string QuoteLiteral(std::string_view text) {
   std::string out = "'";
