@@ -1,16 +1,16 @@
 // DoUpdate: one run from the backup copy to the summary, and its error path.
 #include <new>
 
+#include "common/text.h"
 #include "control/automation_date.h"
 #include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "control/run_checks.h"
 #include "control/run_files.h"
-#include "control/text.h"
-#include "dao/database_file.h"
-#include "dao/password_lock.h"
-#include "dao/workspace.h"
+#include "dao/sqlite/workspace.h"
+#include "dao/storage/database_file.h"
+#include "dao/storage/password_lock.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
 #include "messages/pregunta_mantener.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate {

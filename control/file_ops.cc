@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "dao/file_descriptor.h"
+#include "dao/storage/file_descriptor.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 
