@@ -9,7 +9,11 @@
 
 namespace dbupdate::dao {
 
-Catalog::Catalog(Connection& connection) : connection_(connection) {
+Catalog::Catalog(Connection& connection)
+    : connection_(connection), keys_(connection, [this](const std::string& name) {
+        auto table = FindTable(name);
+        return table ? RowSource(*table) : std::string();
+      }) {
   counts_ = RegisterConvertFunction(connection_);
   Load();
 }
@@ -99,8 +103,7 @@ void Catalog::RollbackTransaction() {
     Fail(3034,
          "You tried to commit or roll back a transaction without first beginning a transaction.");
   connection_.Exec("ROLLBACK");
-  without_orphans_.clear();
-  unchecked_.clear();
+  keys_.Clear();
   in_transaction_ = false;
   connection_.Exec("PRAGMA foreign_keys = ON");
   for (const auto& table : tables_) table->pending = false;

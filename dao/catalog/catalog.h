@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dao/catalog/foreign_key_cache.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/table_spec.h"
 #include "dao/storage/connection.h"
@@ -44,6 +45,8 @@ struct RelationState {
 class Catalog {
  public:
   explicit Catalog(Connection& connection);
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
 
   const std::vector<std::shared_ptr<TableState>>& tables() const { return tables_; }
   const std::vector<std::shared_ptr<RelationState>>& relations() const { return relations_; }
@@ -69,7 +72,7 @@ class Catalog {
   int64_t AppendField(TableState& table, FieldSpec field);
   void DeleteField(TableState& table, const std::string& name);
   void RenameField(TableState& table, int64_t uid, const std::string& name);
-  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength.
+  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength, Collate.
   void ChangeField(TableState& table, const FieldSpec& changed);
   void MoveField(TableState& table, int64_t uid, int16_t position);
 
@@ -137,26 +140,8 @@ class Catalog {
   // waiting gets the checks that wait for another table's rebuild.
   std::vector<std::string> CheckedAfterRebuild(const TableState& table, bool keys_met,
                                                std::vector<std::string>& waiting) const;
-  using Violations = std::map<std::pair<std::string, std::string>, int64_t>;
   Violations CountViolations(const std::vector<std::string>& tables);
   bool KeysKnownMet(const std::string& table);
-  void ForgetOrphansOf(const std::string& table);
-  // The rows of two tables as the model shows them, and what has written
-  // them: equal marks mean the same rows.
-  struct RowsMark {
-    std::string foreign_source;
-    std::string primary_source;
-    int64_t foreign_writes = 0;
-    int64_t primary_writes = 0;
-    int64_t unnamed_writes = 0;
-    int64_t data_version = 0;
-    bool operator==(const RowsMark&) const = default;
-  };
-  RowsMark MarkRows(const std::string& foreign_table, const std::string& primary_table);
-  void NoteNoOrphans(const std::string& foreign_table, const std::string& primary_table,
-                     const std::vector<RelationFieldSpec>& pairs);
-  bool KnownWithoutOrphans(const std::string& foreign_table, const std::string& primary_table,
-                           const std::vector<RelationFieldSpec>& pairs);
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
 
@@ -168,19 +153,8 @@ class Catalog {
   int64_t rows_copied_ = 0;
   int savepoint_depth_ = 0;
   std::shared_ptr<ConversionCounts> counts_;
-  // Pairings of a foreign and a primary table found without orphans (by a
-  // relation's search or the deletion of its orphans), with the rows they
-  // were found over; only a pairing whose rows are unchanged is trusted.
-  struct NoOrphans {
-    std::string foreign_table;
-    std::string primary_table;
-    std::vector<std::pair<std::string, std::string>> pairs;
-    RowsMark rows;
-  };
-  std::vector<NoOrphans> without_orphans_;
-  // Tables whose foreign-key check after a rebuild waits for the rebuild of
-  // a table they refer to, with what they broke before the first of them.
-  std::map<std::string, Violations> unchecked_;
+  // Orphan-free pairings and the checks that wait for a rebuild.
+  ForeignKeyCache keys_;
 };
 
 }  // namespace dbupdate::dao

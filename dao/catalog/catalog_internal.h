@@ -47,7 +47,7 @@ class Catalog::Change {
         savepoint_.Release();
       } else {
         // Rows come back as they were: what was known of them is not.
-        catalog_.without_orphans_.clear();
+        catalog_.keys_.ForgetOrphans();
         savepoint_.RollBack();
       }
       if (restore_keys_) catalog_.connection_.Exec("PRAGMA foreign_keys = ON");

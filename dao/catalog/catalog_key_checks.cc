@@ -1,5 +1,5 @@
-// Foreign-key checks around a rebuild, what is known of orphan-free
-// pairings, and the deletion of rows that break a key.
+// Foreign-key checks around a rebuild, what they take from the cache of
+// orphan-free pairings, and the deletion of rows that break a key.
 #include <algorithm>
 
 #include "dao/catalog/catalog.h"
@@ -9,18 +9,6 @@
 #include "dbupdate/error.h"
 
 namespace dbupdate::dao {
-
-namespace {
-
-std::vector<std::pair<std::string, std::string>> SortedPairs(
-    const std::vector<RelationFieldSpec>& fields) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (const auto& field : fields) pairs.emplace_back(field.name, field.foreign_name);
-  std::sort(pairs.begin(), pairs.end());
-  return pairs;
-}
-
-}  // namespace
 
 // A table stands as the model shows it when it waits for no rebuild; the
 // one being rebuilt already does.
@@ -40,7 +28,8 @@ std::vector<std::string> Catalog::CheckedAfterRebuild(const TableState& table, b
                                                       std::vector<std::string>& waiting) const {
   const std::string& name = table.spec.name;
   std::vector<std::string> candidates;
-  for (const auto& [waiting_table, broken_before] : unchecked_) candidates.push_back(waiting_table);
+  for (const auto& [waiting_table, broken_before] : keys_.unchecked())
+    candidates.push_back(waiting_table);
   if (!keys_met) candidates.push_back(name);
   for (const auto& relation : relations_) {
     const RelationSpec& r = relation->spec;
@@ -71,7 +60,7 @@ std::vector<std::string> Catalog::CheckedAfterRebuild(const TableState& table, b
 
 // A stored form SQLite cannot check (a key that only a rebuild makes, a
 // deleted relation) counts nothing: it excuses no violation found later.
-Catalog::Violations Catalog::CountViolations(const std::vector<std::string>& tables) {
+Violations Catalog::CountViolations(const std::vector<std::string>& tables) {
   Violations found;
   for (const auto& name : tables) {
     try {
@@ -84,57 +73,11 @@ Catalog::Violations Catalog::CountViolations(const std::vector<std::string>& tab
   return found;
 }
 
-Catalog::RowsMark Catalog::MarkRows(const std::string& foreign_table,
-                                    const std::string& primary_table) {
-  RowsMark mark;
-  auto foreign = FindTable(foreign_table);
-  auto primary = FindTable(primary_table);
-  mark.foreign_source = foreign ? RowSource(*foreign) : "";
-  mark.primary_source = primary ? RowSource(*primary) : "";
-  mark.foreign_writes = connection_.RowsWrittenTo(foreign_table);
-  mark.primary_writes = connection_.RowsWrittenTo(primary_table);
-  mark.unnamed_writes = connection_.RowsWrittenUnnamed();
-  auto version = connection_.Prepare("PRAGMA data_version");
-  version.Step();
-  mark.data_version = version.Int(0);
-  return mark;
-}
-
-void Catalog::NoteNoOrphans(const std::string& foreign_table, const std::string& primary_table,
-                            const std::vector<RelationFieldSpec>& pairs) {
-  auto sorted = SortedPairs(pairs);
-  std::erase_if(without_orphans_, [&](const NoOrphans& known) {
-    return known.foreign_table == foreign_table && known.primary_table == primary_table &&
-           known.pairs == sorted;
-  });
-  without_orphans_.push_back(
-      {foreign_table, primary_table, std::move(sorted), MarkRows(foreign_table, primary_table)});
-}
-
 bool Catalog::KeysKnownMet(const std::string& table) {
   for (const RelationSpec* key : KeysOf(table)) {
-    if (!KnownWithoutOrphans(table, key->table, key->fields)) return false;
+    if (!keys_.KnownWithoutOrphans(table, key->table, key->fields)) return false;
   }
   return true;
-}
-
-void Catalog::ForgetOrphansOf(const std::string& table) {
-  std::erase_if(without_orphans_, [&](const NoOrphans& known) {
-    return SameName(known.foreign_table, table) || SameName(known.primary_table, table);
-  });
-}
-
-bool Catalog::KnownWithoutOrphans(const std::string& foreign_table,
-                                  const std::string& primary_table,
-                                  const std::vector<RelationFieldSpec>& pairs) {
-  const auto sorted = SortedPairs(pairs);
-  for (const auto& known : without_orphans_) {
-    if (known.foreign_table == foreign_table && known.primary_table == primary_table &&
-        known.pairs == sorted) {
-      return known.rows == MarkRows(foreign_table, primary_table);
-    }
-  }
-  return false;
 }
 
 int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields) {
@@ -158,15 +101,15 @@ int64_t Catalog::DeleteOrphans(const std::string& foreign_table, const std::stri
                                const std::vector<RelationFieldSpec>& pairs) {
   std::vector<FieldPair> field_pairs;
   for (const auto& pair : pairs) field_pairs.push_back({pair.name, pair.foreign_name});
-  const RowsMark before = MarkRows(foreign_table, primary_table);
+  const RowsMark before = keys_.MarkRows(foreign_table, primary_table);
   const int64_t deleted = DeleteOrphanRows(connection_, foreign_table, primary_table, field_pairs);
   // Rows written by anything but the deletion (a trigger, another table
   // being the same one) leave the result unknown.
   RowsMark expected = before;
   expected.foreign_writes += deleted;
   if (foreign_table == primary_table) expected.primary_writes += deleted;
-  if (MarkRows(foreign_table, primary_table) == expected) {
-    NoteNoOrphans(foreign_table, primary_table, pairs);
+  if (keys_.MarkRows(foreign_table, primary_table) == expected) {
+    keys_.NoteNoOrphans(foreign_table, primary_table, pairs);
   }
   return deleted;
 }

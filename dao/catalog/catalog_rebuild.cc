@@ -36,14 +36,14 @@ void Catalog::KeepNulls(TableState& table) {
 // a check that waits keeps the count from before the rebuild it waits after.
 void Catalog::Rebuild(TableState& table) {
   const bool keys_met = KeysKnownMet(table.spec.name);
-  ForgetOrphansOf(table.spec.name);
+  keys_.ForgetOrphansOf(table.spec.name);
   std::vector<std::string> waiting;
   const std::vector<std::string> checked = CheckedAfterRebuild(table, keys_met, waiting);
   // What a table broke before: kept by a check that waits, else counted in
   // the stored rows as they are before this rebuild.
   const auto broken_before = [&](const std::string& name) {
-    auto known = unchecked_.find(name);
-    return known != unchecked_.end() ? known->second : CountViolations({name});
+    auto known = keys_.unchecked().find(name);
+    return known != keys_.unchecked().end() ? known->second : CountViolations({name});
   };
   std::map<std::string, Violations> still_unchecked;
   for (const auto& name : waiting) still_unchecked[name] = broken_before(name);
@@ -78,7 +78,7 @@ void Catalog::Rebuild(TableState& table) {
     throw;
   }
   savepoint.Release();
-  unchecked_ = std::move(still_unchecked);
+  keys_.SetUnchecked(std::move(still_unchecked));
   SaveExtras(table);
   WriteOwnTriggers(table.spec);
 }
@@ -156,7 +156,6 @@ void Catalog::ReplaceStoredTable(TableState& table) {
   for (const auto& index : spec.indexes) {
     if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
   }
-  for (const auto& index : spec.opaque_indexes) ExecSingle(index);
   for (const auto& trigger : triggers) ExecSingle(trigger);
   if (sequence) {
     auto stmt =

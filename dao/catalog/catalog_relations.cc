@@ -36,8 +36,8 @@ void Catalog::AppendRelation(RelationSpec relation) {
     if (p->type != f->type) {
       Fail(3368, "Relationship must be on the same number of fields with the same data types.");
     }
-    referenced.push_back({pair.name, false});
-    own.push_back({pair.foreign_name, false});
+    referenced.push_back({pair.name, false, "", false});
+    own.push_back({pair.foreign_name, false, "", false});
   }
   relation.uid = next_uid_++;
   if (IsStoredRelation(relation)) {
@@ -72,7 +72,7 @@ void Catalog::AppendRelation(RelationSpec relation) {
     match += "p." + QuoteIdentifier(pair.name) + " = f." + QuoteIdentifier(pair.foreign_name);
   }
   // Rows just cleared of their orphans need no second search.
-  if (!KnownWithoutOrphans(relation.foreign_table, relation.table, relation.fields) &&
+  if (!keys_.KnownWithoutOrphans(relation.foreign_table, relation.table, relation.fields) &&
       Any("SELECT 1 FROM " + RowSource(*foreign) + " AS f WHERE " +
           NullTest(own, " IS NOT NULL", " AND ").insert(0, "") + " AND NOT EXISTS (SELECT 1 FROM " +
           RowSource(*primary) + " AS p WHERE " + match + ") LIMIT 1")) {
@@ -103,7 +103,7 @@ void Catalog::AppendRelation(RelationSpec relation) {
   }
   change.Done();
   // The rebuild need not search again for what was just searched.
-  NoteNoOrphans(state->spec.foreign_table, state->spec.table, state->spec.fields);
+  keys_.NoteNoOrphans(state->spec.foreign_table, state->spec.table, state->spec.fields);
 }
 
 void Catalog::DeleteRelation(const std::string& name) {

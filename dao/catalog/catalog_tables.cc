@@ -99,7 +99,7 @@ void Catalog::DeleteTable(const std::string& name) {
   SystemTable system(connection_);
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
   change.Done();
-  ForgetOrphansOf(name);
+  keys_.ForgetOrphansOf(name);
   table->dropped = true;
   tables_.erase(std::find(tables_.begin(), tables_.end(), table));
 }
@@ -148,12 +148,7 @@ void Catalog::RenameTable(TableState& table, const std::string& name) {
     throw;
   }
   change.Done();
-  ForgetOrphansOf(old);
-  ForgetOrphansOf(name);
-  if (auto waiting = unchecked_.extract(old)) {
-    waiting.key() = name;
-    unchecked_.insert(std::move(waiting));
-  }
+  keys_.RenameTable(old, name);
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 
