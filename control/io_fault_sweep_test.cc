@@ -127,7 +127,7 @@ std::string Role(const std::string& path) {
   if (path.empty()) return "(temporary)";
   if (path.ends_with("/")) return "(folder)";
   const std::string name = std::filesystem::path(path).filename().string();
-  for (const char* file : {"shop.db", "ref.db", "sho.bak"}) {
+  for (const char* file : {"shop.db", "ref.db", "shop.bak"}) {
     if (name.starts_with(file)) return name;
   }
   return name.ends_with("-journal") ? "scratch-journal" : "scratch";
@@ -192,7 +192,8 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
   if (!left.count("shop.db")) return problems + " the target is gone;";
   const auto content = Content(files.target);
   if (content != clean.before && content != clean.after) {
-    problems += " the target is neither as before nor as after;";
+    problems += std::string(" the target is neither as before nor as after") +
+                (error ? "" : ", no error reported") + ";";
   } else if (!error && content != clean.after) {
     problems += " no error reported, target as before;";
   }
@@ -260,8 +261,6 @@ TEST_F(IoFaultSweep, EverySqliteCallOfARunFailsInTurn) {
   Report(
       failing,
       {
-          {"read shop.db", "reported",
-           "a read error while the engine works is reported as the error of a later step"},
           {"", "shop.db-journal",
            "a failed write, sync or delete of the target's journal leaves it beside the file the "
            "run puts back"},
@@ -287,7 +286,7 @@ TEST_F(IoFaultSweep, EveryFileOperationOfARunFailsInTurn) {
     if (!problems.empty()) failing[static_cast<int64_t>(n)] = call + ":" + problems;
   }
   Report(failing, {
-                      {"fsync (folder)", "sho.bak",
+                      {"fsync (folder)", "shop.bak",
                        "a failed flush after the backup copy leaves the backup"},
                       {"", "temp.mdb", "a failed replacement by the compacted file leaves it"},
                   });

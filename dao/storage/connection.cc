@@ -62,13 +62,14 @@ void ThrowSqlite(sqlite3* db, int rc) {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), lost_(other.lost_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    lost_ = other.lost_;
   }
   return *this;
 }
@@ -99,13 +100,16 @@ void Statement::BindBlob(int index, const void* data, std::size_t size) {
 }
 
 bool Statement::Step() {
+  if (lost_ && lost_->cause) throw *lost_->cause;
+  const bool in_transaction = sqlite3_get_autocommit(db_) == 0;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   int extended = sqlite3_extended_errcode(db_);
-  std::string text = sqlite3_errmsg(db_);
+  Error error(ErrorNumberFor(extended), sqlite3_errmsg(db_), kErrorSource);
   sqlite3_reset(stmt_);
-  throw Error(ErrorNumberFor(extended), text, kErrorSource);
+  if (lost_ && in_transaction && sqlite3_get_autocommit(db_) != 0) lost_->cause = error;
+  throw error;
 }
 
 void Statement::Reset() {
@@ -191,7 +195,16 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 void Connection::SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
 
+LostTransaction* Connection::Guard(std::string_view sql) {
+  const auto start = sql.find_first_not_of(" \t\r\n");
+  const std::string_view word = start == std::string_view::npos ? "" : sql.substr(start, 8);
+  if (word.size() == 8 && SameName(word, "ROLLBACK")) return nullptr;
+  if (lost_.cause) throw *lost_.cause;
+  return &lost_;
+}
+
 Statement Connection::Prepare(std::string_view sql) {
+  LostTransaction* guard = Guard(sql);
   if (const auto& hook = Hook()) {
     if (int rc = hook(sql); rc != SQLITE_OK) {
       throw Error(ErrorNumberFor(rc), std::string("injected failure: ") + sqlite3_errstr(rc),
@@ -201,7 +214,7 @@ Statement Connection::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-  return Statement(db_, stmt);
+  return Statement(db_, stmt, guard);
 }
 
 void Connection::Exec(std::string_view sql) {
@@ -215,13 +228,14 @@ void Connection::Exec(std::string_view sql) {
                     kErrorSource);
       }
     }
+    LostTransaction* guard = Guard(std::string_view(tail, end - tail));
     sqlite3_stmt* stmt = nullptr;
     const char* next = nullptr;
     int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &next);
     if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
     tail = next;
     if (!stmt) continue;  // blanks or a comment
-    Statement statement(db_, stmt);
+    Statement statement(db_, stmt, guard);
     while (statement.Step()) {
     }
   }
@@ -234,11 +248,12 @@ void Connection::ExecOne(std::string_view sql) {
                   kErrorSource);
     }
   }
+  LostTransaction* guard = Guard(sql);
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-  Statement statement(db_, stmt);
+  Statement statement(db_, stmt, guard);
   sqlite3_stmt* rest = nullptr;
   const char* end = sql.data() + sql.size();
   if (tail && tail < end) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,18 @@
 
 namespace dbupdate::dao {
 
+// The failure that made SQLite roll a connection's open transaction back on
+// its own (an I/O error, a full disk): kept, and raised again by every later
+// statement but a ROLLBACK, so that nothing runs outside the transaction its
+// caller believes open and the first error is the one reported.
+struct LostTransaction {
+  std::optional<Error> cause;
+};
+
 class Statement {
  public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, LostTransaction* lost = nullptr)
+      : db_(db), stmt_(stmt), lost_(lost) {}
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -53,6 +63,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  LostTransaction* lost_;
 };
 
 enum class OpenMode { kReadWrite, kReadOnly, kCreate };
@@ -99,6 +110,10 @@ class Connection {
   std::string last_table_;
   int64_t* last_count_ = nullptr;
   int64_t rows_named_ = 0;
+  LostTransaction lost_;
+  // Throws the lost transaction's cause unless sql is a ROLLBACK; the
+  // statement's guard: none for a ROLLBACK, which must still run.
+  LostTransaction* Guard(std::string_view sql);
 };
 
 // Maps an SQLite result (extended code) to the database-engine error number.

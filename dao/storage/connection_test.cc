@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failing_vfs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::dao {
 namespace {
+
+int64_t QueryCount(const std::string& path, const std::string& table) {
+  auto connection = Connection::Open(path, OpenMode::kReadOnly);
+  auto statement = connection->Prepare("SELECT count(*) FROM " + QuoteIdentifier(table));
+  statement.Step();
+  return statement.Int(0);
+}
 
 TEST(QuoteTest, DoublesInnerQuotes) {
   EXPECT_EQ(QuoteIdentifier("a\"b c"), "\"a\"\"b c\"");
@@ -70,6 +78,53 @@ TEST(ConnectionTest, FaultHookFailsTheNamedStatement) {
   EXPECT_THROW(db->Exec("CREATE TABLE t (a)"), Error);
   Connection::SetFaultHook(nullptr);
   db->Exec("CREATE TABLE t (a)");
+}
+
+// A disk error that makes SQLite roll the open transaction back on its own:
+// the statements after it fail with that error instead of committing one by
+// one, and a ROLLBACK still runs.
+TEST(ConnectionTest, ATransactionSqliteRolledBackFailsEveryLaterStatement) {
+  testing::TempDir dir;
+  const std::string path = dir.File("a.db");
+  {
+    auto setup = Connection::Open(path, OpenMode::kCreate);
+    setup->Exec("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT); CREATE TABLE u (a)");
+    setup->Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO t SELECT i, printf('%0500d', i) FROM n");
+  }
+  testing::FailingVfs vfs(true);
+  auto connection = Connection::Open(path, OpenMode::kReadWrite);
+  connection->Exec("PRAGMA cache_size = 2");
+  connection->Exec("BEGIN");
+  connection->Exec("INSERT INTO u VALUES (1)");
+  auto prepared = connection->Prepare("INSERT INTO u VALUES (3)");
+  vfs.FailNth(1, testing::Kinds(testing::IoKind::kRead));
+  int32_t first = 0;
+  try {
+    connection->Exec("UPDATE t SET b = b || 'x'");
+  } catch (const Error& error) {
+    first = error.number();
+  }
+  ASSERT_EQ(first, 3043);
+  ASSERT_NE(sqlite3_get_autocommit(connection->handle()), 0) << "SQLite kept the transaction";
+  for (const char* later : {"INSERT INTO u VALUES (2)", "DELETE FROM t", "SELECT 1", "COMMIT"}) {
+    try {
+      connection->Exec(later);
+      ADD_FAILURE() << later << " ran outside the transaction";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.number(), first) << later;
+    }
+  }
+  EXPECT_THROW(prepared.Step(), Error) << "a statement prepared before the failure";
+  try {
+    connection->Exec("ROLLBACK");
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), 3000) << "no transaction to roll back, and no other error";
+  }
+  connection.reset();
+  EXPECT_EQ(QueryCount(path, "u"), 0);
+  EXPECT_EQ(QueryCount(path, "t"), 2000);
 }
 
 }  // namespace
