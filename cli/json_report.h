@@ -1,6 +1,7 @@
 // The one JSON document --json prints at the end of a run: the outcome, the
-// error that ended it, the nineteen counters by their property names and the
-// elapsed time. Only what the report holds is written; passwords never are.
+// error that ended it, the nineteen counters by their property names, the
+// counters of views, triggers, virtual tables and table declarations under
+// "objects", and the elapsed time. Only what the report holds is written; passwords never are.
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ struct RunReport {
   RunOutcome outcome = RunOutcome::kNone;
   std::optional<Error> error;
   std::array<int32_t, kCounterCount> counters{};
+  std::array<int32_t, kObjectCounterCount> objects{};
   std::string elapsed_time;
 };
 

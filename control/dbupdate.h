@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "control/run_outcome.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/host.h"
-#include "control/run_outcome.h"
 #include "dbupdate/settings.h"
 #include "engine/control_link.h"
 
@@ -80,6 +80,11 @@ class DBUpdate : private engine::ControlLink {
   int32_t CounterValue(Counter counter) const override {
     return counters_[static_cast<std::size_t>(counter)];
   }
+  // What the last run did to views, triggers, virtual tables and table
+  // declarations; only the component writes them.
+  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+    return object_counters_[static_cast<std::size_t>(counter)];
+  }
 
   // The last run's duration, to the end when it ended normally, else to now:
   // hours and minutes, minutes and seconds, or seconds (whole days dropped).
@@ -120,6 +125,9 @@ class DBUpdate : private engine::ControlLink {
   void SetCounterValue(Counter counter, int32_t value) override {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+    object_counters_[static_cast<std::size_t>(counter)] = value;
+  }
   Host& host() override { return host_; }
   void NotifyChanged(std::string_view property);
   // Stores value unless a run holds the lock; true when stored.
@@ -150,6 +158,7 @@ class DBUpdate : private engine::ControlLink {
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};
+  std::array<int32_t, kObjectCounterCount> object_counters_{};
 
   // Held by a run only while it lasts.
   dao::Workspace* workspace_ = nullptr;

@@ -50,6 +50,12 @@ void CActualizadorBase::AddToCounter(Counter counter, int32_t amount) {
   control().SetCounterValue(counter, static_cast<int32_t>(value));
 }
 
+void CActualizadorBase::CountObject(ObjectCounter counter) {
+  const int32_t value = control().ObjectCounterValue(counter);
+  if (value == std::numeric_limits<int32_t>::max()) throw Error(kErrOverflow, "Overflow");
+  control().SetObjectCounterValue(counter, value + 1);
+}
+
 void CActualizadorBase::ShowMessage(int32_t n, std::string_view suffix) {
   ShowProgress(GetMessage(n) + std::string(suffix));
 }

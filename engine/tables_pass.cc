@@ -29,6 +29,7 @@ bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   differs |= field.Type() != reference.Type();
   differs |= field.ValidationRule() != reference.ValidationRule();
   differs |= field.ValidationText() != reference.ValidationText();
+  differs |= field.Collate() != reference.Collate();
   return differs;
 }
 
@@ -79,8 +80,14 @@ void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& targe
     ShowProgress("|-2");
   }
   if (new_table) {
+    table->SetDeclaration(reference_table.Declaration());
     AppendNewTable(target, table);
     AddToCounter(Counter::AddedTables, 1);
+  } else if (table->Declaration() != reference_table.Declaration()) {
+    // Before the key: a new key rebuilds the table, and this change with it.
+    table->SetDeclaration(reference_table.Declaration());
+    CountObject(ObjectCounter::ChangedTableDeclarations);
+    NoteChange();
   }
   PrimaryKeysOfTable(reference, target, reference_table, *table);
 }
@@ -109,6 +116,7 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   field->SetType(reference_field.Type());
   field->SetValidationRule(reference_field.ValidationRule());
   field->SetValidationText(reference_field.ValidationText());
+  field->SetCollate(reference_field.Collate());
   table.Fields().Append(field);
   NoteChange();
   AddToCounter(Counter::AddedFields, 1);

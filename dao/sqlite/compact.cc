@@ -65,6 +65,17 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Read-write where the file allows it: SQLite's VACUUM INTO from a read-only
+// connection fails on a table with generated columns ("has 4 columns but 5
+// values were supplied"). Nothing is written to the source either way.
+std::unique_ptr<Connection> OpenSource(const std::string& source, const Secret& password) {
+  try {
+    return OpenDatabaseFile(source, true, false, password);
+  } catch (const Error&) {
+    return OpenDatabaseFile(source, true, true, password);
+  }
+}
+
 }  // namespace
 
 void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
@@ -73,7 +84,7 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
   if (Exists(destination)) ThrowExists();
   int32_t format = FormatForOptions(options);
   {
-    auto connection = OpenDatabaseFile(source, true, true, PasswordFromConnect(password));
+    auto connection = OpenSource(source, PasswordFromConnect(password));
     if (format == 0) format = ReadSchemaFormat(source);
     if (format == 0) format = kCurrentFormat;  // a file that never held a table
     ScratchFile scratch(destination);
