@@ -1,6 +1,7 @@
 // The one JSON document --json prints at the end of a run: the outcome, the
-// error that ended it, the nineteen counters by their property names and the
-// elapsed time. Only what the report holds is written; passwords never are.
+// error that ended it, the nineteen counters by their property names, the
+// elapsed time and the backup the run left beside the target (null: none). Only what the report
+// holds is written; passwords never are.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/json.h"
 #include "control/run_outcome.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/error.h"
@@ -20,12 +22,10 @@ struct RunReport {
   std::optional<Error> error;
   std::array<int32_t, kCounterCount> counters{};
   std::string elapsed_time;
+  std::string backup;  // "" when the run left none
 };
 
 std::string JsonDocument(const RunReport& report);
-
-// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(std::string_view text);
 
 // 0 updated, 3 kept, 4 discarded, 1 otherwise.
 int ExitStatus(RunOutcome outcome);

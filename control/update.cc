@@ -4,7 +4,7 @@
 #include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
 
