@@ -13,8 +13,8 @@
 
 #include "control/dispatch.h"
 #include "qt/resources.h"
-#include "qt/testing/dialog_driver.h"
-#include "qt/testing/qt_run_fixture.h"
+#include "tests/support/qt/dialog_driver.h"
+#include "tests/support/qt/qt_run_fixture.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate {

@@ -4,9 +4,9 @@
 
 #include "control/summary.h"
 #include "messages/catalogue.h"
-#include "qt/testing/dialog_driver.h"
-#include "qt/testing/qt_run_fixture.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/qt/dialog_driver.h"
+#include "tests/support/qt/qt_run_fixture.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate::qt {

@@ -4,8 +4,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "qt/testing/dialog_driver.h"
-#include "qt/testing/qt_run_fixture.h"
+#include "tests/support/qt/dialog_driver.h"
+#include "tests/support/qt/qt_run_fixture.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate::qt {

@@ -6,8 +6,8 @@
 #include <QScreen>
 
 #include "messages/catalogue.h"
-#include "qt/testing/qt_run_fixture.h"
 #include "qt/window_placement.h"
+#include "tests/support/qt/qt_run_fixture.h"
 
 namespace dbupdate::qt {
 namespace {

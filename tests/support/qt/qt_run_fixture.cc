@@ -1,4 +1,4 @@
-#include "qt/testing/qt_run_fixture.h"
+#include "tests/support/qt/qt_run_fixture.h"
 
 #include <QApplication>
 #include <QLabel>

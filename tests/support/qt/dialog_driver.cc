@@ -1,4 +1,4 @@
-#include "qt/testing/dialog_driver.h"
+#include "tests/support/qt/dialog_driver.h"
 
 #include <gtest/gtest.h>
 
