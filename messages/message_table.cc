@@ -123,6 +123,21 @@ constexpr MessageText kTexts[] = {
     {82, "&Descartar", "&Discard"},
     {83, "Convirtiendo la versión de base de datos ", "Converting database version "},
     {84, "no especificado", "not set"},
+    {90, "El índice ", "The index "},
+    {91, " de la tabla ", " of table "},
+    {92, " no se creó: los registros no lo permiten (valores repetidos).",
+     " was not created: the records do not allow it (duplicate values)."},
+    {93, "La relación ", "The relation "},
+    {94, " no se pudo crear y quedó fuera.", " could not be created and was left out."},
+    {95, "El campo ", "The field "},
+    {96, " conserva sus valores nulos: Required rige solo para los registros nuevos.",
+     " keeps its null values: Required holds only for new records."},
+    {97, " conserva su AllowZeroLength, distinto del de la referencia.",
+     " keeps its AllowZeroLength, which differs from the reference's."},
+    {98, " conserva su valor predeterminado: la comparación no tiene en cuenta uno nulo.",
+     " keeps its default value: the comparison passes over a default that is null on one side."},
+    {99, "El plan destruye datos y la pérdida de datos está prohibida; no se cambió nada:",
+     "The plan destroys data and data loss is forbidden; nothing was changed:"},
 };
 
 }  // namespace
