@@ -3,7 +3,7 @@
 #include <map>
 #include <string_view>
 
-#include "cli/json_report.h"
+#include "common/json.h"
 
 namespace dbupdate::cli {
 namespace {

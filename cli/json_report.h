@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json.h"
 #include "control/run_outcome.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
@@ -48,9 +49,6 @@ std::string JsonDocument(const RunReport& report);
 
 // --strict and a completed run with warnings: the outcome "warnings", status 5.
 bool StrictFailure(const RunReport& report);
-
-// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(std::string_view text);
 
 // 0 updated, 3 kept, 4 discarded, 1 otherwise.
 int ExitStatus(RunOutcome outcome);

@@ -1,7 +1,6 @@
 #include "engine/change_report.h"
 
-#include "dao/type_map.h"
-#include "dbupdate/error.h"
+#include "dao/sqlite/declared_type.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -13,19 +12,10 @@ std::string Text(const dao::Value& value) {
   return "NULL";
 }
 
-std::string TypeText(dao::Field& field) {
-  try {
-    return dao::DeclaredType(field.Type(), field.Size(),
-                             (field.Attributes() & dao::dbAutoIncrField) != 0);
-  } catch (const Error&) {
-    return "type " + std::to_string(field.Type());
-  }
-}
-
 }  // namespace
 
 std::string FieldDeclaration(dao::Field& field) {
-  std::string text = TypeText(field);
+  std::string text = dao::DeclaredTypeOf(field);
   if (field.Attributes() & dao::dbAutoIncrField) text += " AUTOINCREMENT";
   if (field.Required()) text += " NOT NULL";
   if (const dao::Value value = field.DefaultValue(); !value.IsNull()) {

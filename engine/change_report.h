@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "dao/objects.h"
+#include "dao/model/objects.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/error.h"
 
