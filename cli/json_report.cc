@@ -47,7 +47,6 @@ std::string JsonDocument(const RunReport& report) {
   } else {
     json += "null";
   }
-  if (report.backup) json += ",\n \"backup\": " + JsonString(*report.backup);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", report.elapsed_seconds);
   json += ",\n \"formatVersion\": " + std::to_string(kJsonFormatVersion) +
@@ -58,7 +57,8 @@ std::string JsonDocument(const RunReport& report) {
     json += (i == 0 ? "" : ", ") + JsonString(kCounterNames[i]) + ": " +
             std::to_string(report.counters[i]);
   }
-  json += "},\n \"elapsedTime\": " + JsonString(report.elapsed_time) + "}\n";
+  json += "},\n \"elapsedTime\": " + JsonString(report.elapsed_time);
+  json += ",\n \"backup\": " + (report.backup.empty() ? "null" : JsonString(report.backup)) + "}\n";
   return json;
 }
 

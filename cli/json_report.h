@@ -1,7 +1,8 @@
 // The one JSON document --json prints at the end of a run: the outcome, the
-// error that ended it, the change list and the warnings, the quarantine and
-// the backup kept, the nineteen counters by their property names and the
-// elapsed time. Only what the report holds is written; passwords never are.
+// error that ended it, the change list and the warnings, the quarantine,
+// the nineteen counters by their property names, the elapsed time and the
+// backup the run left beside the target (null: none). Only what the report
+// holds is written; passwords never are.
 #pragma once
 
 #include <array>
@@ -42,7 +43,7 @@ struct RunReport {
   std::vector<Change> changes;
   std::vector<Warning> warnings;
   std::optional<QuarantineReport> quarantine;
-  std::optional<std::string> backup;
+  std::string backup;  // "" when the run left none
 };
 
 std::string JsonDocument(const RunReport& report);

@@ -14,9 +14,7 @@
 #include "cli/passwords.h"
 #include "cli/terminal_host.h"
 #include "control/dbupdate.h"
-#include "control/file_ops.h"
 #include "control/ini_property_bag.h"
-#include "control/run_files.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
 
@@ -61,14 +59,14 @@ std::optional<std::string> PasswordFor(const std::string& path, const PasswordSo
 
 void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Terminal& terminal) {
   const Language language = LanguageOf(control);
-  if (auto password = PasswordFor(options.reference,
-                                  {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
-                                  !control.DBRefPassword().empty(), terminal, language)) {
+  if (auto password =
+          PasswordFor(options.reference, {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
+                      !control.DBRefPassword().empty(), terminal, language)) {
     control.SetDBRefPassword(*password);
   }
-  if (auto password = PasswordFor(options.target,
-                                  {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
-                                  !control.DBToUpdatePassword().empty(), terminal, language)) {
+  if (auto password =
+          PasswordFor(options.target, {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
+                      !control.DBToUpdatePassword().empty(), terminal, language)) {
     control.SetDBToUpdatePassword(*password);
   }
 }
@@ -76,6 +74,8 @@ void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Termina
 RunReport ReportOf(const DBUpdate& control, const UpdateOptions& options, RunOutcome outcome,
                    std::optional<Error> error) {
   RunReport report;
+  // A dry run's backup went with its copy.
+  if (!options.dry_run) report.backup = control.LastBackup();
   report.outcome = outcome;
   report.error = std::move(error);
   for (std::size_t i = 0; i < kCounterCount; ++i) {
@@ -87,10 +87,6 @@ RunReport ReportOf(const DBUpdate& control, const UpdateOptions& options, RunOut
   report.strict = options.strict;
   report.changes = control.Changes();
   report.warnings = control.Warnings();
-  if (!options.dry_run && control.SaveBackup() && outcome != RunOutcome::kNone) {
-    const std::string backup = RunFilesFor(options.target).backup;
-    if (files::IsNormalFile(backup)) report.backup = backup;
-  }
   return report;
 }
 

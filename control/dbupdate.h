@@ -103,6 +103,8 @@ class DBUpdate : private engine::ControlLink {
   // reference; both emptied when a run starts.
   const std::vector<Change>& Changes() const { return changes_; }
   const std::vector<Warning>& Warnings() const { return warnings_; }
+  // The backup the last run left beside the target; "" when it left none.
+  const std::string& LastBackup() const { return last_backup_; }
 
   // The introduction dialog has been dealt with for this control.
   bool FirstMessageShown() const { return first_message_shown_; }
@@ -169,6 +171,7 @@ class DBUpdate : private engine::ControlLink {
   std::shared_ptr<dao::Database> reference_database_;
   std::shared_ptr<engine::CActualizadorBase> engine_;
   RunOutcome last_run_outcome_ = RunOutcome::kNone;
+  std::string last_backup_;
 };
 
 }  // namespace dbupdate
