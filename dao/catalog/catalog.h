@@ -73,7 +73,7 @@ class Catalog {
   int64_t AppendField(TableState& table, FieldSpec field);
   void DeleteField(TableState& table, const std::string& name);
   void RenameField(TableState& table, int64_t uid, const std::string& name);
-  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength.
+  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength, Collate.
   void ChangeField(TableState& table, const FieldSpec& changed);
   void MoveField(TableState& table, int64_t uid, int16_t position);
 

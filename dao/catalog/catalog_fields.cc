@@ -135,15 +135,18 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
         f.validation_rule = RenameColumnReferences(f.validation_rule, old, name);
       }
     }
-    for (auto* texts :
-         {&table.spec.table_checks, &table.spec.generated_columns, &table.spec.opaque_indexes}) {
+    for (auto* texts : {&table.spec.table_checks, &table.spec.generated_columns}) {
       for (auto& text : *texts) text = RenameColumnReferences(text, old, name, true);
     }
   }
   field->name = name;
   for (auto& index : table.spec.indexes) {
     for (auto& f : index.fields) {
-      if (f.name == old) f.name = name;
+      if (f.expression && !native) f.name = RenameColumnReferences(f.name, old, name);
+      if (!f.expression && f.name == old) f.name = name;
+    }
+    if (!index.where.empty() && !native) {
+      index.where = RenameColumnReferences(index.where, old, name);
     }
   }
   for (const auto& relation : relations_) {
@@ -184,20 +187,22 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
   if (changed.required == field->required && changed.default_text == field->default_text &&
       changed.validation_rule == field->validation_rule &&
       changed.validation_text == field->validation_text &&
-      changed.allow_zero_length == field->allow_zero_length) {
+      changed.allow_zero_length == field->allow_zero_length && changed.collate == field->collate) {
     return;
   }
   Change change(*this);
   const bool constraint_change =
       changed.required != field->required || changed.default_text != field->default_text ||
       changed.validation_rule != field->validation_rule ||
-      changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty();
+      changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty() ||
+      changed.collate != field->collate;
   if (constraint_change) MarkPending(table);
   field->required = changed.required;
   field->default_text = changed.default_text;
   field->validation_rule = changed.validation_rule;
   field->validation_text = changed.validation_text;
   field->allow_zero_length = changed.allow_zero_length;
+  field->collate = changed.collate;
   SaveExtras(table);
   change.Done();
 }

@@ -5,7 +5,9 @@
 
 #include "dao/catalog/catalog.h"
 #include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
+#include "dao/sql/sql_ast.h"
 #include "dbupdate/error.h"
 
 namespace dbupdate::dao {
@@ -16,9 +18,20 @@ std::string ColumnNames(const std::vector<IndexFieldSpec>& fields) {
   std::string sql;
   for (const auto& field : fields) {
     if (!sql.empty()) sql += ", ";
-    sql += QuoteIdentifier(field.name);
+    sql += IndexOperand(field);
   }
   return sql;
+}
+
+// A term that names no column of the table is an expression when it reads
+// as one; a plain name that is no column is not found.
+bool IsExpressionTerm(const std::string& text) {
+  try {
+    const sql::CreateIndex parsed = sql::ParseCreateIndex("CREATE INDEX i ON t (" + text + ")");
+    return parsed.columns.size() == 1 && parsed.columns[0].name.empty();
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -30,7 +43,9 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
   }
   if (index.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
   for (size_t i = 0; i < index.fields.size(); ++i) {
-    if (!FindField(table.spec, index.fields[i].name)) {
+    index.fields[i].expression = !FindField(table.spec, index.fields[i].name) && !index.primary &&
+                                 IsExpressionTerm(index.fields[i].name);
+    if (!index.fields[i].expression && !FindField(table.spec, index.fields[i].name)) {
       Fail(3265, "Item not found in this collection: field '" + index.fields[i].name +
                      "' of index '" + index.name + "'.");
     }
@@ -41,6 +56,9 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
     }
   }
   if (index.primary && PrimaryIndex(table.spec)) Fail(3283, "Primary key already exists.");
+  if (index.primary && !index.where.empty())
+    Fail(3219, "Invalid operation: a primary key holds every row.");
+  ValidateIndexTexts(index);
   NormaliseIndex(index);
   const std::string source = RowSource(table);
   if ((index.primary || index.required) &&
@@ -74,9 +92,11 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
     }
   }
   // Another unique index over stored rows is its own search, made natively.
+  const std::string condition = IndexCondition(index);
   if (index.unique && was_pending &&
       Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
-          " GROUP BY " + ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
+          (condition.empty() ? "" : " AND (" + condition + ")") + " GROUP BY " +
+          ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
     duplicates();
   }
   try {

@@ -1,6 +1,7 @@
 // Definitions of the helpers declared in catalog_internal.h.
 #include "dao/catalog/catalog_internal.h"
 
+#include "dao/catalog/schema_reader.h"
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 
@@ -42,7 +43,7 @@ std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test
   std::string sql;
   for (const auto& field : fields) {
     if (!sql.empty()) sql += joiner;
-    sql += QuoteIdentifier(field.name) + test;
+    sql += IndexOperand(field) + test;
   }
   return sql;
 }

@@ -156,7 +156,6 @@ void Catalog::ReplaceStoredTable(TableState& table) {
   for (const auto& index : spec.indexes) {
     if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
   }
-  for (const auto& index : spec.opaque_indexes) ExecSingle(index);
   for (const auto& trigger : triggers) ExecSingle(trigger);
   if (sequence) {
     auto stmt =

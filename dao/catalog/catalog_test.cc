@@ -242,6 +242,33 @@ TEST_F(CatalogTest, NamesFromAFileNeverBecomeSql) {
   EXPECT_TRUE(db->TableDefs().Item("group by")->Indexes().Item("rel ' \"")->Foreign());
 }
 
+// An index's expression terms and condition go into its statement as
+// written: only one expression each, never text that ends the statement.
+TEST_F(CatalogTest, IndexTextsThatAreNoSingleExpressionAreRefused) {
+  struct Texts {
+    const char* term;
+    const char* where;
+    int32_t error;
+  };
+  const Texts cases[] = {
+      {"lower(a)", "b > 0", 0},           {"a", "b > 0); DROP TABLE y; --", 3075},
+      {"a", "b > 0; DROP TABLE y", 3075}, {"lower(a)); DROP TABLE y; --", "", 3265},
+      {"lower(a) DESC", "", 3075},        {"missing", "", 3265},
+  };
+  auto db = Open("CREATE TABLE y (a TEXT, b INT); INSERT INTO y VALUES ('p', 1);");
+  auto t = db->TableDefs().Item("y");
+  int n = 0;
+  for (const auto& c : cases) {
+    auto index = t->CreateIndex("i" + std::to_string(++n));
+    index->Fields().Append(index->CreateField(c.term));
+    index->SetWhere(c.where);
+    EXPECT_EQ(ErrorOf([&] { t->Indexes().Append(index); }), c.error) << c.term << " " << c.where;
+  }
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM y"), 1);
+  EXPECT_EQ(t->Indexes().Item("i1")->Where(), "b > 0");
+  EXPECT_EQ(t->Indexes().Item("i1")->Fields().Item(0)->Name(), "lower(a)");
+}
+
 TEST_F(CatalogTest, FilesOfOtherToolsReadWithStableNames) {
   auto db = Open(R"sql(
     CREATE TABLE a (id TEXT PRIMARY KEY, u INT UNIQUE);

@@ -44,8 +44,8 @@ RelationChanges::Sides RelationChanges::Checked(const RelationSpec& relation) co
     if (p->type != f->type) {
       Fail(3368, "Relationship must be on the same number of fields with the same data types.");
     }
-    sides.referenced.push_back({pair.name, false});
-    sides.own.push_back({pair.foreign_name, false});
+    sides.referenced.push_back({pair.name, false, "", false});
+    sides.own.push_back({pair.foreign_name, false, "", false});
   }
   return sides;
 }

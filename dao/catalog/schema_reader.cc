@@ -206,14 +206,14 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
     if (!column.primary_key) continue;
     column_level = true;
     if (!column.primary_key_name.empty()) key.name = column.primary_key_name;
-    key.fields.push_back({column.name, column.primary_key_descending});
+    key.fields.push_back({column.name, column.primary_key_descending, "", false});
     table.autoincrement = column.autoincrement;
   }
   for (const auto& constraint : parsed.constraints) {
     if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey || column_level) continue;
     if (!constraint.name.empty()) key.name = constraint.name;
     for (const auto& column : constraint.columns) {
-      key.fields.push_back({column.name, column.descending});
+      key.fields.push_back({column.name, column.descending, column.collate, false});
     }
   }
   for (auto& key_field : key.fields) {
@@ -223,7 +223,8 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
   }
   if (key.fields.size() != key_columns_.size()) {
     key.fields.clear();
-    for (const auto& [position, name] : key_columns_) key.fields.push_back({name, false});
+    for (const auto& [position, name] : key_columns_)
+      key.fields.push_back({name, false, "", false});
   }
   // The single INTEGER key column of a rowid table is the rowid itself.
   if (!table.without_rowid && key.fields.size() == 1 &&
@@ -245,24 +246,26 @@ std::optional<std::vector<IndexFieldSpec>> TableReader::IndexColumns(const std::
   columns.BindText(1, index);
   while (columns.Step()) {
     if (columns.Int(0) < 0) return std::nullopt;  // an expression or the rowid
-    fields.push_back({columns.Text(1), columns.Int(2) != 0});
+    fields.push_back({columns.Text(1), columns.Int(2) != 0, "", false});
   }
   return fields;
 }
 
-// The columns of an index statement, by the table's own names; none when
-// one is an expression, the rowid or no column of the table.
-std::optional<std::vector<IndexFieldSpec>> ParsedIndexColumns(const TableSpec& table,
-                                                              const sql::CreateIndex& index) {
+// The terms of an index statement: a column by the table's own name, else
+// the expression as written (a name that is no column, such as rowid, too).
+std::vector<IndexFieldSpec> ParsedIndexColumns(const TableSpec& table,
+                                               const sql::CreateIndex& index) {
   std::vector<IndexFieldSpec> fields;
   for (const auto& column : index.columns) {
-    if (column.name.empty()) return std::nullopt;
-    const FieldSpec* found = nullptr;
+    IndexFieldSpec term{column.expression, column.descending, column.collate, true};
     for (const auto& field : table.fields) {
-      if (SameName(field.name, column.name)) found = &field;
+      if (!column.name.empty() && SameName(field.name, column.name)) {
+        term.name = field.name;
+        term.expression = false;
+      }
     }
-    if (!found) return std::nullopt;
-    fields.push_back({found->name, column.descending});
+    if (term.expression && !column.name.empty()) term.name = QuoteIdentifier(column.name);
+    fields.push_back(std::move(term));
   }
   return fields;
 }
@@ -327,18 +330,16 @@ void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
       listing = {parsed_index->unique, "c", parsed_index->where.has_value()};
       fields = ParsedIndexColumns(table, *parsed_index);
     }
-    const bool plain_where =
-        !parsed_index || !parsed_index->where ||
-        (fields && Squeezed(*parsed_index->where) == Squeezed(IgnoreNullsCondition(*fields)));
-    if (!fields || !plain_where) {
-      table.opaque_indexes.push_back(entry.sql);
-      continue;
-    }
+    if (!fields) continue;  // a constraint's index over no column: nothing to show
+    const bool ignore_nulls =
+        parsed_index && parsed_index->where &&
+        Squeezed(*parsed_index->where) == Squeezed(IgnoreNullsCondition(*fields));
     IndexSpec index;
     index.uid = next_uid_++;
     index.name = listing.origin == "u" ? UniqueName(table, parsed, *fields) : entry.name;
     index.unique = listing.unique;
-    index.ignore_nulls = parsed_index && parsed_index->where.has_value();
+    index.ignore_nulls = ignore_nulls;
+    if (parsed_index && parsed_index->where && !ignore_nulls) index.where = *parsed_index->where;
     index.fields = std::move(*fields);
     index.from_constraint = listing.origin == "u";
     if (const auto* name = Extra(index_extras_, table.name, kNameSetting, entry.name)) {
@@ -451,7 +452,8 @@ void MarkForeignIndexes(SchemaModel& model, int64_t& next_uid) {
     index.name = relation.name;
     index.foreign = true;
     index.virtual_only = true;
-    for (const auto& field : relation.fields) index.fields.push_back({field.foreign_name, false});
+    for (const auto& field : relation.fields)
+      index.fields.push_back({field.foreign_name, false, "", false});
     table->indexes.push_back(std::move(index));
   }
 }
@@ -473,11 +475,15 @@ std::string ZeroLengthCheck(const std::string& column) {
   return QuoteIdentifier(column) + " <> ''";
 }
 
+std::string IndexOperand(const IndexFieldSpec& field) {
+  return field.expression ? "(" + field.name + ")" : QuoteIdentifier(field.name);
+}
+
 std::string IgnoreNullsCondition(const std::vector<IndexFieldSpec>& fields) {
   std::string condition;
   for (const auto& field : fields) {
     if (!condition.empty()) condition += " AND ";
-    condition += QuoteIdentifier(field.name) + " IS NOT NULL";
+    condition += IndexOperand(field) + " IS NOT NULL";
   }
   return condition;
 }

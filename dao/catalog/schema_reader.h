@@ -29,6 +29,8 @@ bool IsSystemTableName(std::string_view name);
 // index, as the layer writes them.
 std::string ZeroLengthCheck(const std::string& column);
 std::string IgnoreNullsCondition(const std::vector<IndexFieldSpec>& fields);
+// An index term as an operand: the quoted column, or the expression in parentheses.
+std::string IndexOperand(const IndexFieldSpec& field);
 
 // Keys of the settings kept in the system table: kind "field" or "index",
 // object the table's name, name the setting, ":" and the member's name.

@@ -1,6 +1,7 @@
 #include "dao/catalog/schema_sql.h"
 
 #include <cctype>
+#include <optional>
 
 #include "dao/catalog/schema_reader.h"
 #include "dao/convert/type_map.h"
@@ -27,7 +28,8 @@ std::string ColumnList(const std::vector<IndexFieldSpec>& fields) {
   std::string out;
   for (const auto& field : fields) {
     if (!out.empty()) out += ", ";
-    out += QuoteIdentifier(field.name);
+    out += field.expression ? field.name : QuoteIdentifier(field.name);
+    if (!field.collate.empty()) out += " COLLATE " + QuoteIdentifier(field.collate);
     if (field.descending) out += " DESC";
   }
   return out;
@@ -141,8 +143,16 @@ std::string CreateIndexSql(const std::string& table, const IndexSpec& index) {
       std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
       QuoteIdentifier(index.physical_name.empty() ? index.name : index.physical_name) + " ON " +
       QuoteIdentifier(table) + " (" + ColumnList(index.fields) + ")";
-  if (index.ignore_nulls) sql += " WHERE " + IgnoreNullsCondition(index.fields);
+  if (const std::string condition = IndexCondition(index); !condition.empty()) {
+    sql += " WHERE " + condition;
+  }
   return sql;
+}
+
+std::string IndexCondition(const IndexSpec& index) {
+  if (!index.ignore_nulls) return index.where;
+  const std::string nulls = IgnoreNullsCondition(index.fields);
+  return index.where.empty() ? nulls : "(" + index.where + ") AND " + nulls;
 }
 
 std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field) {
@@ -200,6 +210,32 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
                     "' of field '" + field + "'.",
                 kErrorSource);
   }
+}
+
+void ValidateIndexTexts(const IndexSpec& index) {
+  const auto refuse = [&](const std::string& text) {
+    throw Error(3075, "Syntax error in expression '" + text + "' of index '" + index.name + "'.",
+                kErrorSource);
+  };
+  const auto parse = [&](const std::string& probe) -> std::optional<sql::CreateIndex> {
+    try {
+      return sql::ParseCreateIndex(probe);
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  };
+  for (const auto& field : index.fields) {
+    if (!field.expression) continue;
+    const auto parsed = parse("CREATE INDEX i ON t (" + field.name + ")");
+    if (!parsed || parsed->columns.size() != 1 || parsed->where ||
+        parsed->columns[0].expression != field.name || !parsed->columns[0].collate.empty() ||
+        parsed->columns[0].descending) {
+      refuse(field.name);
+    }
+  }
+  if (index.where.empty()) return;
+  const auto parsed = parse("CREATE INDEX i ON t (c) WHERE " + index.where);
+  if (!parsed || parsed->where != index.where) refuse(index.where);
 }
 
 }  // namespace dbupdate::dao

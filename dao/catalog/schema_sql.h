@@ -16,6 +16,11 @@ std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincr
 std::string CreateTableSql(const TableSpec& table, const std::string& name,
                            const std::vector<const RelationSpec*>& relations);
 std::string CreateIndexSql(const std::string& table, const IndexSpec& index);
+// The rows an index holds, as a WHERE condition; empty: every row.
+std::string IndexCondition(const IndexSpec& index);
+// Throws 3075 unless each expression term of the index and its condition is
+// one expression as written: no text can end the statement it goes into.
+void ValidateIndexTexts(const IndexSpec& index);
 std::string ForeignKeySql(const RelationSpec& relation);
 
 // Our own triggers start with this name; they are no object of the model

@@ -96,8 +96,9 @@ class Collection {
 
 class PropertyCollection : public Collection<Property> {};
 
-// A field of a table, an index or a relation. Index fields use Name and
-// Attributes (dbDescending); relation fields use Name and ForeignName.
+// A field of a table, an index or a relation. Index fields use Name (a
+// column's, or an expression's text), Attributes (dbDescending) and Collate;
+// relation fields use Name and ForeignName.
 class Field : public Object {
  public:
   ObjectKind Kind() const override { return ObjectKind::kField; }
@@ -124,6 +125,10 @@ class Field : public Object {
   virtual void SetValidationText(const std::string& text) = 0;
   virtual std::string ForeignName() const = 0;
   virtual void SetForeignName(const std::string& name) = 0;
+  // The collation of a table or index field as written (NOCASE, RTRIM, ...);
+  // empty for the database's default.
+  virtual std::string Collate() const = 0;
+  virtual void SetCollate(const std::string& collation) = 0;
   virtual PropertyCollection& Properties() = 0;
 };
 
@@ -145,6 +150,10 @@ class Index : public Object {
   virtual void SetIgnoreNulls(bool ignore) = 0;
   // True for the index a relation keeps on its foreign table; read only.
   virtual bool Foreign() const = 0;
+  // A partial index's own condition as written; empty when it holds every
+  // row or only the rows IgnoreNulls leaves.
+  virtual std::string Where() const = 0;
+  virtual void SetWhere(const std::string& condition) = 0;
   virtual PropertyCollection& Properties() = 0;
   // A field for this index's Fields, not yet appended.
   virtual std::shared_ptr<Field> CreateField(const std::string& name) = 0;

@@ -34,8 +34,11 @@ struct FieldSpec {
 };
 
 struct IndexFieldSpec {
+  // A column's name, or with expression set the expression's text verbatim.
   std::string name;
   bool descending = false;
+  std::string collate;  // as written after COLLATE; empty when none
+  bool expression = false;
 };
 
 struct IndexSpec {
@@ -47,6 +50,8 @@ struct IndexSpec {
   bool ignore_nulls = false;
   bool foreign = false;
   std::vector<IndexFieldSpec> fields;
+  // A partial index's condition as written, when it is not the IgnoreNulls one.
+  std::string where;
   // Shown for a relation whose file has no index for it: nothing to drop.
   bool virtual_only = false;
   // Made by SQLite for a UNIQUE constraint: only a rebuild removes it.
@@ -86,9 +91,6 @@ struct TableSpec {
   bool strict = false;
   // The key column is written INTEGER PRIMARY KEY AUTOINCREMENT.
   bool autoincrement = false;
-  // Indexes the model cannot show (over expressions, or partial by a
-  // condition of their own), kept as their statements through rebuilds.
-  std::vector<std::string> opaque_indexes;
   // Generated columns, which are no fields: their definitions, kept verbatim.
   std::vector<std::string> generated_columns;
   // Table-level CHECK constraints that belong to no single field, verbatim

@@ -51,10 +51,16 @@ FieldObject::FieldObject(Catalog& catalog, Role role, std::string name)
 void FieldObject::BuildProperties() {
   properties_.Add(
       "Name", [this] { return Value(Name()); }, [this](const Value& v) { SetName(AsText(v)); });
+  const auto collate = [this] {
+    properties_.Add(
+        "Collate", [this] { return Value(Collate()); },
+        [this](const Value& v) { SetCollate(AsText(v)); });
+  };
   if (role_ == Role::kIndex) {
     properties_.Add(
         "Attributes", [this] { return Value(static_cast<int64_t>(Attributes())); },
         [this](const Value& v) { SetAttributes(static_cast<int32_t>(AsInteger(v))); });
+    collate();
     return;
   }
   if (role_ == Role::kRelation) {
@@ -90,6 +96,7 @@ void FieldObject::BuildProperties() {
   properties_.Add(
       "ValidationText", [this] { return Value(ValidationText()); },
       [this](const Value& v) { SetValidationText(AsText(v)); });
+  collate();
 }
 
 void FieldObject::Attach(std::shared_ptr<TableState> table, int64_t uid) {
@@ -287,6 +294,19 @@ void FieldObject::SetForeignName(const std::string& name) {
   if (role_ != Role::kRelation) ThrowInvalidOperation("only a relation field has a ForeignName");
   if (frozen_) ThrowInvalidOperation("the fields of an appended relation can't be changed");
   foreign_name_ = name;
+}
+
+std::string FieldObject::Collate() const { return spec().collate; }
+
+void FieldObject::SetCollate(const std::string& collation) {
+  if (collation == Collate()) return;
+  if (role_ == Role::kRelation) ThrowInvalidOperation("a relation field has no Collate");
+  if (frozen_) ThrowInvalidOperation("the fields of an appended index can't be changed");
+  if (table_) {
+    ChangeAppended([&](FieldSpec& f) { f.collate = collation; });
+    return;
+  }
+  spec_.collate = collation;
 }
 
 // ---- fields of an index or relation ----

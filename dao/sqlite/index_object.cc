@@ -22,6 +22,8 @@ void IndexObject::BuildProperties() {
   flag("Required", &IndexObject::Required, &IndexObject::SetRequired);
   flag("IgnoreNulls", &IndexObject::IgnoreNulls, &IndexObject::SetIgnoreNulls);
   properties_.Add(
+      "Where", [this] { return Value(Where()); }, [this](const Value& v) { SetWhere(AsText(v)); });
+  properties_.Add(
       "Foreign", [this] { return Value(Foreign() ? 1 : 0); },
       [this](const Value& v) {
         if (AsBool(v) != Foreign()) ThrowInvalidOperation("Foreign is read only");
@@ -42,8 +44,9 @@ void IndexObject::Attach(std::shared_ptr<TableState> table, int64_t uid) {
   spec_.uid = uid;
   fields_.Freeze([this](const FieldObject& field) {
     spec();  // 3420 once the index is gone
-    catalog_.AppendIndexField(*table_, spec_.uid,
-                              {field.Name(), (field.Attributes() & dbDescending) != 0});
+    catalog_.AppendIndexField(
+        *table_, spec_.uid,
+        {field.Name(), (field.Attributes() & dbDescending) != 0, field.Collate(), false});
   });
 }
 
@@ -61,8 +64,9 @@ IndexSpec IndexObject::Definition() const {
   IndexSpec definition = spec_;
   definition.fields.clear();
   for (const auto& field : fields_.fields()) {
-    definition.fields.push_back(
-        {field->Name(), (field->detached_spec().attributes & dbDescending) != 0});
+    definition.fields.push_back({field->Name(),
+                                 (field->detached_spec().attributes & dbDescending) != 0,
+                                 field->detached_spec().collate, false});
   }
   return definition;
 }
@@ -74,13 +78,16 @@ void IndexObject::SyncFields() {
   const auto& shown = fields_.fields();
   bool same = shown.size() == current.fields.size();
   for (size_t i = 0; same && i < shown.size(); ++i) {
-    same = shown[i]->Name() == current.fields[i].name;
+    same = shown[i]->Name() == current.fields[i].name &&
+           shown[i]->Collate() == current.fields[i].collate &&
+           ((shown[i]->Attributes() & dbDescending) != 0) == current.fields[i].descending;
   }
   if (same) return;
   std::vector<std::shared_ptr<FieldObject>> fields;
   for (const auto& field : current.fields) {
     auto object = std::make_shared<FieldObject>(catalog_, FieldObject::Role::kIndex, field.name);
     object->detached_spec().attributes = field.descending ? dbDescending : 0;
+    object->detached_spec().collate = field.collate;
     object->Freeze();
     fields.push_back(std::move(object));
   }
@@ -135,6 +142,13 @@ void IndexObject::SetIgnoreNulls(bool ignore) {
 }
 
 bool IndexObject::Foreign() const { return spec().foreign; }
+
+std::string IndexObject::Where() const { return spec().where; }
+void IndexObject::SetWhere(const std::string& condition) {
+  if (condition == Where()) return;
+  RefuseWhenAppended("Where");
+  spec_.where = condition;
+}
 
 std::shared_ptr<Field> IndexObject::CreateField(const std::string& name) {
   return std::make_shared<FieldObject>(catalog_, FieldObject::Role::kIndex, name);

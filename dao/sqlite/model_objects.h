@@ -43,6 +43,8 @@ class FieldObject : public Field {
   void SetValidationText(const std::string& text) override;
   std::string ForeignName() const override;
   void SetForeignName(const std::string& name) override;
+  std::string Collate() const override;
+  void SetCollate(const std::string& collation) override;
   PropertyCollection& Properties() override { return properties_; }
 
   Role role() const { return role_; }
@@ -110,6 +112,8 @@ class IndexObject : public Index {
   bool IgnoreNulls() const override;
   void SetIgnoreNulls(bool ignore) override;
   bool Foreign() const override;
+  std::string Where() const override;
+  void SetWhere(const std::string& condition) override;
   PropertyCollection& Properties() override { return properties_; }
   std::shared_ptr<Field> CreateField(const std::string& name) override;
 
