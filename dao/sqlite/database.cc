@@ -179,6 +179,8 @@ void Database::RollbackTransaction() {
   state_->catalog.RollbackTransaction();
 }
 
+bool Database::InTransaction() const { return state_->open && state_->catalog.InTransaction(); }
+
 void Database::FlushTable(const std::string& table) {
   RequireOpen(state_->open);
   if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
