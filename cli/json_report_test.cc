@@ -22,8 +22,18 @@ TEST(JsonReportTest, OutcomeErrorCountersAndTime) {
   EXPECT_NE(json.find("\"AddedTables\": 2, "), std::string::npos);
   EXPECT_NE(json.find("\"AddedRelationsFields\": -1},\n \"objects\": {\"DeletedViews\": 0, "),
             std::string::npos);
-  EXPECT_NE(json.find("\"ChangedTableDeclarations\": 4},\n \"elapsedTime\": \"3 seconds\"}\n"),
-            std::string::npos);
+  EXPECT_NE(json.find("\"ChangedTableDeclarations\": 4},\n \"elapsedTime\": \"3 seconds\",\n "
+                      "\"backup\": null}\n"),
+            std::string::npos)
+      << json;
+}
+
+TEST(JsonReportTest, TheBackupKeptIsNamed) {
+  RunReport report;
+  report.outcome = RunOutcome::kUpdated;
+  report.backup = "/data/my \"shop\".bak";
+  EXPECT_TRUE(JsonDocument(report).ends_with(",\n \"backup\": \"/data/my \\\"shop\\\".bak\"}\n"))
+      << JsonDocument(report);
 }
 
 TEST(JsonReportTest, NoErrorIsNull) {

@@ -9,6 +9,7 @@ namespace dbupdate {
 // Platform errors, numbered as automation hosts know them.
 inline constexpr int32_t kErrOverflow = 6;
 inline constexpr int32_t kErrTypeMismatch = 13;
+inline constexpr int32_t kErrUserInterrupt = 18;
 inline constexpr int32_t kErrFileNotFound = 53;
 inline constexpr int32_t kErrPathFileAccess = 75;
 inline constexpr int32_t kErrObjectNotSet = 91;
@@ -20,5 +21,7 @@ inline constexpr int32_t kErrMemberNotSupported = 438;
 
 // The control's own numbers.
 inline constexpr int32_t kErrWrongValue = 8734;
+// A run asked not to destroy data whose plan does (message 99 names the steps).
+inline constexpr int32_t kErrDataLossForbidden = 8950;
 
 }  // namespace dbupdate
