@@ -14,8 +14,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/run_outcome.h"
+#include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/host.h"
 #include "dbupdate/settings.h"
@@ -80,6 +82,11 @@ class DBUpdate : private engine::ControlLink {
   int32_t CounterValue(Counter counter) const override {
     return counters_[static_cast<std::size_t>(counter)];
   }
+  // What the last run did to views, triggers, virtual tables and table
+  // declarations; only the component writes them.
+  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+    return object_counters_[static_cast<std::size_t>(counter)];
+  }
 
   // The last run's duration, to the end when it ended normally, else to now:
   // hours and minutes, minutes and seconds, or seconds (whole days dropped).
@@ -96,6 +103,11 @@ class DBUpdate : private engine::ControlLink {
   void Update();
   // How the last run ended.
   RunOutcome LastRunOutcome() const { return last_run_outcome_; }
+  // What the last run did, one entry per thing done in the order it was
+  // done, and what it absorbed, skipped or left different from the
+  // reference; both emptied when a run starts.
+  const std::vector<Change>& Changes() const { return changes_; }
+  const std::vector<Warning>& Warnings() const { return warnings_; }
   // The backup the last run left beside the target; "" when it left none.
   const std::string& LastBackup() const { return last_backup_; }
 
@@ -122,7 +134,13 @@ class DBUpdate : private engine::ControlLink {
   void SetCounterValue(Counter counter, int32_t value) override {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+    object_counters_[static_cast<std::size_t>(counter)] = value;
+  }
   Host& host() override { return host_; }
+  void ReportChange(const Change& change) override { changes_.push_back(change); }
+  // A warning met again (a later pass trying the same object) is kept once.
+  void ReportWarning(const Warning& warning) override;
   void NotifyChanged(std::string_view property);
   // Stores value unless a run holds the lock; true when stored.
   bool SetLocked(std::string& member, std::string value, std::string_view property);
@@ -152,6 +170,9 @@ class DBUpdate : private engine::ControlLink {
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};
+  std::array<int32_t, kObjectCounterCount> object_counters_{};
+  std::vector<Change> changes_;
+  std::vector<Warning> warnings_;
 
   // Held by a run only while it lasts.
   dao::Workspace* workspace_ = nullptr;

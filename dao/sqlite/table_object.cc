@@ -1,3 +1,4 @@
+#include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/sqlite/model_objects.h"
 
@@ -68,6 +69,21 @@ std::shared_ptr<Field> TableDefObject::CreateField(const std::string& name, int1
 
 std::shared_ptr<Index> TableDefObject::CreateIndex(const std::string& name) {
   return std::make_shared<IndexObject>(catalog_, name);
+}
+
+TableDeclaration TableDefObject::Declaration() const {
+  if (!table_) return declaration_;
+  Name();
+  return DeclarationOf(table_->spec);
+}
+
+void TableDefObject::SetDeclaration(const TableDeclaration& declaration) {
+  if (table_) {
+    Name();
+    catalog_.SetTableDeclaration(*table_, declaration);
+    return;
+  }
+  declaration_ = declaration;
 }
 
 std::shared_ptr<FieldObject> TableDefObject::FieldFor(const FieldSpec& spec) {
@@ -177,7 +193,7 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
   if (!index || index->appended()) ThrowInvalidOperation("the index is appended already");
   if (table_.table_) {
     table_.Name();
-    const int64_t uid = table_.catalog_.AppendIndex(*table_.table_, index->Definition());
+    const int64_t uid = table_.catalog_.index_changes().Append(*table_.table_, index->Definition());
     index->Attach(table_.table_, uid);
     table_.index_cache_[uid] = index;
     return;
@@ -193,7 +209,7 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
 void TableDefObject::IndexOwner::DeleteMember(std::string_view name) {
   if (table_.table_) {
     table_.Name();
-    table_.catalog_.DeleteIndex(*table_.table_, std::string(name));
+    table_.catalog_.index_changes().Delete(*table_.table_, std::string(name));
     return;
   }
   auto& own = table_.own_indexes_;
@@ -211,6 +227,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
   TableSpec spec;
   spec.name = name_;
   spec.attributes = attributes_;
+  Declare(spec, declaration_);
   for (const auto& field : own_fields_) {
     FieldSpec definition = field->detached_spec();
     definition.uid = catalog_.NewUid();

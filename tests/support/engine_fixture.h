@@ -19,7 +19,8 @@
 
 namespace dbupdate::testing {
 
-// The control as the engine sees it: nineteen counters, a policy, a host.
+// The control as the engine sees it: nineteen counters, a policy, a host,
+// and the change list and warnings the engine reports, as reported.
 class TestControlLink : public engine::ControlLink {
  public:
   explicit TestControlLink(Host& host) : host_(host) {}
@@ -30,14 +31,27 @@ class TestControlLink : public engine::ControlLink {
   void SetCounterValue(Counter counter, int32_t value) override {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
+  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+    return object_counters_[static_cast<std::size_t>(counter)];
+  }
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+    object_counters_[static_cast<std::size_t>(counter)] = value;
+  }
   int32_t RegisterDeletionForWrongValues() const override { return policy_; }
   Host& host() override { return host_; }
+  void ReportChange(const Change& change) override { changes_.push_back(change); }
+  void ReportWarning(const Warning& warning) override { warnings_.push_back(warning); }
 
   void SetPolicy(int32_t policy) { policy_ = policy; }
+  const std::vector<Change>& changes() const { return changes_; }
+  const std::vector<Warning>& warnings() const { return warnings_; }
 
  private:
   Host& host_;
+  std::vector<Change> changes_;
+  std::vector<Warning> warnings_;
   std::array<int32_t, kCounterCount> counters_{};
+  std::array<int32_t, kObjectCounterCount> object_counters_{};
   int32_t policy_ = 0;
 };
 
@@ -71,6 +85,8 @@ class EngineFixture {
   // The progress up to and including the text that opens that stage.
   static std::vector<std::string> ToStage(std::vector<std::string> progress);
 
+  // Rows the last Run's table rebuilds wrote into the target.
+  int64_t rows_copied() const { return rows_copied_; }
   // Counters the run left, by name, for every counter not 0.
   std::vector<std::string> NonZeroCounters() const;
   int32_t CounterOf(Counter counter) const { return link_.CounterValue(counter); }
@@ -92,6 +108,7 @@ class EngineFixture {
   std::string target_path_;
   ScriptedHost host_;
   TestControlLink link_;
+  int64_t rows_copied_ = 0;
 };
 
 // Query results and counter lists, one text a row.
