@@ -68,20 +68,6 @@ class AnsweringHost : public testing::ScriptedHost {
   }
 };
 
-// What a file holds, as a run may change it: its schema and its rows.
-std::vector<std::string> Content(const std::string& path) {
-  std::vector<std::string> content = testing::SchemaSnapshot(path);
-  for (const std::string& table : testing::QueryFile(
-           path,
-           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'MSys%' "
-           "AND name NOT LIKE 'sqlite%' ORDER BY name")) {
-    auto rows = testing::QueryFile(path, "SELECT * FROM " + dao::QuoteIdentifier(table));
-    std::sort(rows.begin(), rows.end());
-    for (auto& row : rows) content.push_back(table + ": " + row);
-  }
-  return content;
-}
-
 std::set<std::string> FilesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -160,7 +146,7 @@ class FileOpsCounter {
 CleanRun MeasureCleanRun() {
   CleanRun clean;
   Files files;
-  clean.before = Content(files.target);
+  clean.before = testing::FileContent(files.target);
   {
     FailingVfs vfs(true);
     FileOpsCounter counter;
@@ -168,7 +154,7 @@ CleanRun MeasureCleanRun() {
     clean.vfs_calls = vfs.CallLog();
     clean.file_calls = counter.calls;
   }
-  clean.after = Content(files.target);
+  clean.after = testing::FileContent(files.target);
   EXPECT_NE(clean.before, clean.after);
   return clean;
 }
@@ -190,7 +176,7 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
     problems += ";";
   }
   if (!left.count("shop.db")) return problems + " the target is gone;";
-  const auto content = Content(files.target);
+  const auto content = testing::FileContent(files.target);
   if (content != clean.before && content != clean.after) {
     problems += std::string(" the target is neither as before nor as after") +
                 (error ? "" : ", no error reported") + ";";
@@ -199,7 +185,7 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
   }
   if (auto next = files.Run()) {
     problems += " the next run failed with " + std::to_string(next->number()) + ";";
-  } else if (Content(files.target) != clean.after) {
+  } else if (testing::FileContent(files.target) != clean.after) {
     problems += " the next run did not bring the target into line;";
   }
   return problems;

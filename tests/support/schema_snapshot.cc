@@ -8,6 +8,7 @@
 #include "dao/model/objects.h"
 #include "dao/sqlite/database.h"
 #include "dao/storage/connection.h"
+#include "tests/support/engine_fixture.h"
 
 namespace dbupdate::testing {
 namespace {
@@ -120,6 +121,19 @@ std::string SnapshotDifference(const std::vector<std::string>& expected,
   for (const std::string& line : OnlyIn(expected, actual)) difference += "- " + line + "\n";
   for (const std::string& line : OnlyIn(actual, expected)) difference += "+ " + line + "\n";
   return difference;
+}
+
+std::vector<std::string> FileContent(const std::string& path) {
+  std::vector<std::string> content = SchemaSnapshot(path);
+  for (const std::string& table :
+       QueryFile(path,
+                 "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'MSys%' "
+                 "AND name NOT LIKE 'sqlite%' ORDER BY name")) {
+    auto rows = QueryFile(path, "SELECT * FROM " + dao::QuoteIdentifier(table));
+    std::sort(rows.begin(), rows.end());
+    for (auto& row : rows) content.push_back(table + ": " + row);
+  }
+  return content;
 }
 
 }  // namespace dbupdate::testing

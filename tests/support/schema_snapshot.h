@@ -23,4 +23,8 @@ std::vector<std::string> SchemaSnapshot(const std::string& path);
 std::string SnapshotDifference(const std::vector<std::string>& expected,
                                const std::vector<std::string>& actual);
 
+// The snapshot, then every row of every user table as "table: a|b|...",
+// sorted: what a run may change in a file, to tell "as before" from "as after".
+std::vector<std::string> FileContent(const std::string& path);
+
 }  // namespace dbupdate::testing
