@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "control/run_outcome.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/error.h"
+#include "dbupdate/run_outcome.h"
 
 namespace dbupdate::cli {
 

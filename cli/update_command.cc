@@ -10,8 +10,8 @@
 #include "cli/options.h"
 #include "cli/passwords.h"
 #include "cli/terminal_host.h"
-#include "control/dbupdate.h"
-#include "control/ini_property_bag.h"
+#include "dbupdate/dbupdate.h"
+#include "dbupdate/ini_property_bag.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -54,14 +54,14 @@ std::optional<std::string> PasswordFor(const std::string& path, const PasswordSo
 
 void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Terminal& terminal) {
   const Language language = LanguageOf(control);
-  if (auto password = PasswordFor(options.reference,
-                                  {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
-                                  !control.DBRefPassword().empty(), terminal, language)) {
+  if (auto password =
+          PasswordFor(options.reference, {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
+                      !control.DBRefPassword().empty(), terminal, language)) {
     control.SetDBRefPassword(*password);
   }
-  if (auto password = PasswordFor(options.target,
-                                  {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
-                                  !control.DBToUpdatePassword().empty(), terminal, language)) {
+  if (auto password =
+          PasswordFor(options.target, {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
+                      !control.DBToUpdatePassword().empty(), terminal, language)) {
     control.SetDBToUpdatePassword(*password);
   }
 }
@@ -88,7 +88,8 @@ void Tell(const RunReport& report, const UpdateOptions& options, Language langua
     const CliText outcome = report.outcome == RunOutcome::kUpdated ? CliText::kOutcomeUpdated
                             : report.outcome == RunOutcome::kKept  ? CliText::kOutcomeKept
                                                                    : CliText::kOutcomeDiscarded;
-    if (!report.error) std::fprintf(stderr, "%s\n", Text(outcome, language, options.target).c_str());
+    if (!report.error)
+      std::fprintf(stderr, "%s\n", Text(outcome, language, options.target).c_str());
     if (options.dry_run) {
       std::fprintf(stderr, "%s\n", Text(CliText::kDryRun, language, options.target).c_str());
     }

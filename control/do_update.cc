@@ -4,13 +4,14 @@
 #include <new>
 
 #include "control/automation_date.h"
-#include "control/dbupdate.h"
+#include "control/dbupdate_internal.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "control/run_files.h"
 #include "control/text.h"
 #include "dao/password_lock.h"
 #include "dao/workspace.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
 #include "messages/pregunta_mantener.h"
@@ -19,8 +20,6 @@
 namespace dbupdate {
 namespace {
 
-constexpr int32_t kErrOutOfMemory = 7;
-constexpr int32_t kErrInternal = 51;
 constexpr int32_t kDbVersion30 = 32;
 
 dao::DBEngine& TheDBEngine() {
@@ -54,9 +53,12 @@ void IgnoringFailure(const auto& step) {
 // The steps of one run over the control's members; lives for that run.
 class UpdateRun {
  public:
-  explicit UpdateRun(DBUpdate& control) : control_(control), host_(control.host_) {}
+  explicit UpdateRun(DBUpdate& control)
+      : control_(control), run_(*control.internals_), host_(control.host_) {}
 
   void Perform() {
+    // A long statement of this run stops on a request to end it.
+    dao::StopFlagScope stop_statements(run_.stop.flag());
     try {
       Prepare();
       Complete();
@@ -71,20 +73,27 @@ class UpdateRun {
   }
 
  private:
-  void Prepare() {
+  // One of the run's fixed points: the host processes its events and a
+  // request to stop ends the run here.
+  void Checkpoint() {
     host_.ProcessEvents();
+    CheckForStop(host_);
+  }
+
+  void Prepare() {
+    Checkpoint();
     files_ = RunFilesFor(control_.db_to_update_);
     MakeBackup();
-    control_.workspace_ = &TheDBEngine().Workspaces(0);
+    run_.workspace = &TheDBEngine().Workspaces(0);
     OpenTarget();
-    const std::string version = control_.database_to_update_->Version();
+    const std::string version = run_.database_to_update->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
-    control_.reference_database_ = control_.workspace_->OpenDatabase(
-        control_.db_ref_, true, false, ConnectText(control_.db_ref_password_));
+    run_.reference_database = run_.workspace->OpenDatabase(control_.db_ref_, true, false,
+                                                           ConnectText(control_.db_ref_password_));
     host_.ProgressWindowInstance().SetText(GetMessage(2));
-    host_.ProcessEvents();
-    control_.engine_ = std::make_shared<engine::CActualizadorBase>();
-    control_.engine_->SetControlDBU(&static_cast<engine::ControlLink&>(control_));
+    Checkpoint();
+    run_.engine = std::make_shared<engine::CActualizadorBase>();
+    run_.engine->SetControlDBU(&run_);
   }
 
   // The copy is made on every run; SaveBackup decides whether its failure
@@ -100,7 +109,7 @@ class UpdateRun {
   }
 
   void OpenTarget() {
-    control_.database_to_update_ = control_.workspace_->OpenDatabase(
+    run_.database_to_update = run_.workspace->OpenDatabase(
         control_.db_to_update_, true, false, ConnectText(control_.db_to_update_password_));
   }
 
@@ -133,12 +142,11 @@ class UpdateRun {
   }
 
   void Complete() {
-    dao::Database& target = *control_.database_to_update_;
+    dao::Database& target = *run_.database_to_update;
     target.BeginTransaction();
-    const bool result =
-        control_.engine_->ActualizarEstructura(*control_.reference_database_, target);
-    control_.engine_->SetControlDBU(nullptr);
-    control_.engine_.reset();
+    const bool result = run_.engine->ActualizarEstructura(*run_.reference_database, target);
+    run_.engine->SetControlDBU(nullptr);
+    run_.engine.reset();
     const int32_t database_type = DBUpdate::VersionToDbType(target.Version());
     ShowProgress(GetMessage(4));
     CloseTarget();
@@ -192,33 +200,35 @@ class UpdateRun {
   }
 
   void CloseTarget() {
-    control_.database_to_update_->Close();
-    control_.database_to_update_.reset();
+    run_.database_to_update->Close();
+    run_.database_to_update.reset();
   }
 
   void CloseReferenceAndWorkspace() {
-    control_.reference_database_->Close();
-    control_.reference_database_.reset();
-    control_.workspace_->Close();
-    control_.workspace_ = nullptr;
+    run_.reference_database->Close();
+    run_.reference_database.reset();
+    run_.workspace->Close();
+    run_.workspace = nullptr;
   }
 
+  // A run asked to stop ends with its own error, whatever the step that
+  // noticed it made of the interruption (a stopped statement fails as 3000).
   void ErrorPath(const Error& error) {
-    RecordPendingError(error);
+    RecordPendingError(run_.stop.Requested() ? RunCancelledError() : error);
     control_.last_run_outcome_ = RunOutcome::kError;
-    if (control_.engine_) control_.engine_->SetControlDBU(nullptr);
-    control_.engine_.reset();
+    if (run_.engine) run_.engine->SetControlDBU(nullptr);
+    run_.engine.reset();
     // Nothing of an unfinished engine phase is committed.
-    if (auto target = std::exchange(control_.database_to_update_, nullptr)) {
+    if (auto target = std::exchange(run_.database_to_update, nullptr)) {
       IgnoringFailure([&] {
         if (target->IsOpen()) target->RollbackTransaction();
       });
       IgnoringFailure([&] { target->Close(); });
     }
-    if (auto reference = std::exchange(control_.reference_database_, nullptr)) {
+    if (auto reference = std::exchange(run_.reference_database, nullptr)) {
       IgnoringFailure([&] { reference->Close(); });
     }
-    if (dao::Workspace* workspace = std::exchange(control_.workspace_, nullptr)) {
+    if (dao::Workspace* workspace = std::exchange(run_.workspace, nullptr)) {
       IgnoringFailure([&] { workspace->Close(); });
     }
     if (backup_made_ && files::IsNormalFile(files_.backup)) {
@@ -227,6 +237,7 @@ class UpdateRun {
   }
 
   DBUpdate& control_;
+  DBUpdate::Internals& run_;
   Host& host_;
   RunFiles files_;
   bool backup_made_ = false;

@@ -2,11 +2,11 @@
 
 #include "control/file_ops.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate {
 namespace {
 
-constexpr int32_t kErrInvalidCall = 5;
 constexpr int kExtensionLength = 4;
 
 // Where the last count characters of name begin, counting UTF-8 sequences

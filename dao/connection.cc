@@ -12,6 +12,16 @@ Connection::FaultHook& Hook() {
   return hook;
 }
 
+// SQLite virtual-machine steps between two looks at the stop flag: rare
+// enough to cost nothing measurable, frequent enough to stop at once.
+constexpr int kStepsBetweenStopChecks = 1000;
+
+thread_local const std::atomic<bool>* gStopFlag = nullptr;
+
+int StopRequested(void*) {
+  return gStopFlag != nullptr && gStopFlag->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t ErrorNumberFor(int extended_code) {
@@ -88,8 +98,8 @@ void Statement::BindDouble(int index, double value) {
 }
 
 void Statement::BindText(int index, std::string_view value) {
-  int rc = sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
+  int rc =
+      sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
 }
 
@@ -163,8 +173,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
+  sqlite3_progress_handler(db, kStepsBetweenStopChecks, &StopRequested, nullptr);
   return connection;
 }
+
+StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : previous_(gStopFlag) {
+  gStopFlag = &flag;
+}
+
+StopFlagScope::~StopFlagScope() { gStopFlag = previous_; }
 
 void Connection::CountWrite(void* self, int, const char* database, const char* table,
                             sqlite3_int64) {

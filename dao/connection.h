@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -99,6 +100,21 @@ class Connection {
   std::string last_table_;
   int64_t* last_count_ = nullptr;
   int64_t rows_named_ = 0;
+};
+
+// While it lives, a statement of any connection run on this thread stops
+// with SQLITE_INTERRUPT (Error 3000) once flag reads true: how a request to
+// end a run early ends a long statement. SQLite polls the flag on the
+// running thread, so no connection crosses threads. Scopes nest.
+class StopFlagScope {
+ public:
+  explicit StopFlagScope(const std::atomic<bool>& flag);
+  ~StopFlagScope();
+  StopFlagScope(const StopFlagScope&) = delete;
+  StopFlagScope& operator=(const StopFlagScope&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
 };
 
 // "name" with inner quotes doubled: safe for any identifier.

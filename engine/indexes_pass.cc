@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/index_filling.h"
 #include "engine/names.h"
@@ -15,7 +16,6 @@ namespace dbupdate::engine {
 namespace {
 
 // Raised when a reference table is missing at this stage, which the tables pass rules out.
-constexpr int32_t kErrTableMissing = 5489;
 
 }  // namespace
 

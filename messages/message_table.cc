@@ -123,6 +123,9 @@ constexpr MessageText kTexts[] = {
     {82, "&Descartar", "&Discard"},
     {83, "Convirtiendo la versión de base de datos ", "Converting database version "},
     {84, "no especificado", "not set"},
+    {101, "El programa que ejecuta la actualización la canceló.",
+     "The program running the update cancelled it."},
+    {102, "El valor de la propiedad no es válido", "Invalid property value"},
 };
 
 }  // namespace

@@ -127,6 +127,10 @@ void ScriptedHost::SetMousePointer(int32_t pointer) {
 
 void ScriptedHost::ProcessEvents() { Record("events"); }
 
+bool ScriptedHost::CancelRequested() {
+  return cancel_prefix_ && window_ && window_->Text().starts_with(*cancel_prefix_);
+}
+
 std::optional<std::string> ScriptedHost::ReadSetting(std::string_view app, std::string_view section,
                                                      std::string_view key) {
   const std::string name = SettingName(app, section, key);
