@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "dao/database.h"
-#include "dao/workspace.h"
+#include "dao/sqlite/database.h"
+#include "dao/sqlite/workspace.h"
 #include "dbupdate/dbupdate.h"
 #include "engine/actualizador_base.h"
 #include "engine/control_link.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/text.h"
+#include "common/text.h"
 #include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"

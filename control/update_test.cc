@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "control/pending_error.h"
-#include "dao/password_lock.h"
+#include "dao/storage/password_lock.h"
 #include "dbupdate/dbupdate.h"
 #include "tests/support/run_fixture.h"
 

@@ -1,0 +1,136 @@
+#include "dao/storage/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/error_from.h"
+#include "tests/support/temp_dir.h"
+
+namespace dbupdate::dao {
+namespace {
+
+TEST(QuoteTest, DoublesInnerQuotes) {
+  EXPECT_EQ(QuoteIdentifier("a\"b c"), "\"a\"\"b c\"");
+  EXPECT_EQ(QuoteLiteral("O'Brien"), "'O''Brien'");
+}
+
+TEST(ConnectionTest, NamesWithQuotesAndReservedWordsRoundTrip) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("a.db"), OpenMode::kCreate);
+  std::string table = "select \"from\" 'x' ñ";
+  db->Exec("CREATE TABLE " + QuoteIdentifier(table) + " (" + QuoteIdentifier("order") + " TEXT)");
+  auto insert = db->Prepare("INSERT INTO " + QuoteIdentifier(table) + " VALUES (?1)");
+  insert.BindText(1, "it's");
+  EXPECT_FALSE(insert.Step());
+  auto select =
+      db->Prepare("SELECT " + QuoteIdentifier("order") + " FROM " + QuoteIdentifier(table));
+  ASSERT_TRUE(select.Step());
+  EXPECT_EQ(select.Text(0), "it's");
+}
+
+struct ConstraintCase {
+  const char* sql;
+  int32_t number;
+};
+
+TEST(ConnectionTest, ConstraintFailuresCarryEngineNumbers) {
+  const ConstraintCase cases[] = {
+      {"INSERT INTO t (k, r, c) VALUES (1, 1, 1)", 3022},
+      {"INSERT INTO t (k, r, c) VALUES (2, NULL, 1)", 3314},
+      {"INSERT INTO t (k, r, c) VALUES (3, 1, -1)", 3317},
+  };
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("c.db"), OpenMode::kCreate);
+  db->Exec(
+      "CREATE TABLE t (k INTEGER UNIQUE, r INT NOT NULL, c INT CHECK (c > 0));"
+      "INSERT INTO t VALUES (1, 1, 1);");
+  for (const auto& c : cases) {
+    try {
+      db->Exec(c.sql);
+      ADD_FAILURE() << c.sql << " did not fail";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number) << c.sql << ": " << e.description();
+    }
+  }
+}
+
+TEST(ConnectionTest, OpeningAMissingFileReadWriteFails) {
+  testing::TempDir dir;
+  try {
+    Connection::Open(dir.File("missing.db"), OpenMode::kReadWrite);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), 3024);
+  }
+}
+
+TEST(ConnectionTest, FaultHookFailsTheNamedStatement) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("f.db"), OpenMode::kCreate);
+  Connection::SetFaultHook(
+      [](std::string_view sql) { return sql.starts_with("CREATE") ? SQLITE_FULL : SQLITE_OK; });
+  EXPECT_THROW(db->Exec("CREATE TABLE t (a)"), Error);
+  Connection::SetFaultHook(nullptr);
+  db->Exec("CREATE TABLE t (a)");
+}
+
+// Twenty million rows: long enough that only a stop ends it early.
+constexpr const char* kLongCount =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000000) "
+    "SELECT count(noted(x)) FROM c";
+
+// noted(x) returns x and marks that the statement has begun its work.
+void RegisterNoted(Connection& db, std::atomic<bool>& begun) {
+  sqlite3_create_function(
+      db.handle(), "noted", 1, SQLITE_UTF8, &begun,
+      [](sqlite3_context* context, int, sqlite3_value** values) {
+        static_cast<std::atomic<bool>*>(sqlite3_user_data(context))->store(true);
+        sqlite3_result_value(context, values[0]);
+      },
+      nullptr, nullptr);
+}
+
+TEST(StopFlagTest, ARaisedFlagStopsAStatementAndALoweredOneLetsItRun) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("s.db"), OpenMode::kCreate);
+  std::atomic<bool> begun{false};
+  RegisterNoted(*db, begun);
+  std::atomic<bool> flag{true};
+  {
+    StopFlagScope scope(flag);
+    auto statement = db->Prepare(kLongCount);
+    const Error error = testing::ErrorFrom([&] { statement.Step(); });
+    EXPECT_EQ(error.number(), 3000);
+    EXPECT_NE(error.description().find("interrupt"), std::string::npos) << error.description();
+    flag = false;
+    auto short_count = db->Prepare("SELECT count(*) FROM (SELECT 1 UNION SELECT 2)");
+    ASSERT_TRUE(short_count.Step());
+    EXPECT_EQ(short_count.Int(0), 2);
+  }
+  flag = true;  // out of its scope the flag is no longer looked at
+  auto after = db->Prepare("SELECT 7");
+  ASSERT_TRUE(after.Step());
+  EXPECT_EQ(after.Int(0), 7);
+}
+
+TEST(StopFlagTest, AFlagRaisedByAnotherThreadStopsAStatementInItsMiddle) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("s.db"), OpenMode::kCreate);
+  std::atomic<bool> begun{false};
+  RegisterNoted(*db, begun);
+  std::atomic<bool> flag{false};
+  std::thread stopper([&] {
+    while (!begun.load()) std::this_thread::yield();
+    flag = true;
+  });
+  StopFlagScope scope(flag);
+  auto statement = db->Prepare(kLongCount);
+  const int32_t number = testing::ErrorNumberOf([&] { statement.Step(); });
+  stopper.join();
+  EXPECT_EQ(number, 3000);
+}
+
+}  // namespace
+}  // namespace dbupdate::dao
