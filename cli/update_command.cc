@@ -66,8 +66,11 @@ void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Termina
   }
 }
 
-RunReport ReportOf(const DBUpdate& control, RunOutcome outcome, std::optional<Error> error) {
+RunReport ReportOf(const DBUpdate& control, RunOutcome outcome, std::optional<Error> error,
+                   bool dry_run) {
   RunReport report;
+  // A dry run's backup went with its copy.
+  if (!dry_run) report.backup = control.LastBackup();
   report.outcome = outcome;
   report.error = std::move(error);
   for (std::size_t i = 0; i < kCounterCount; ++i) {
@@ -137,8 +140,8 @@ int RunUpdate(const Arguments& arguments) {
   } catch (const Error& caught) {
     error = caught;
   }
-  const RunReport report =
-      ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(), error);
+  const RunReport report = ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(),
+                                    error, options.dry_run);
   Tell(report, options, language);
   return ExitStatus(report.outcome);
 }

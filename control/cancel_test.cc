@@ -23,8 +23,9 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 void ExpectCancelledAndAsBefore(const RunFixture& run, const std::optional<Error>& error,
                                 bool save_backup) {
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), kErrRunCancelled);
-  EXPECT_EQ(error->description(), "The program running the update cancelled it.");
+  EXPECT_EQ(error->number(), kErrUserInterrupt);
+  EXPECT_EQ(error->description(),
+            "The update was interrupted: the program running it asked it to stop.");
   EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kError);
   EXPECT_TRUE(FileBytes(run.target) == run.original);
   EXPECT_EQ(Exists(run.backup), save_backup);
@@ -78,8 +79,9 @@ TEST(CancelTest, TheTextFollowsTheLanguage) {
   const std::optional<Error> error = run.Run();
   run.control.SetLanguage(dbuEnglish);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), kErrRunCancelled);
-  EXPECT_EQ(error->description(), "El programa que ejecuta la actualización la canceló.");
+  EXPECT_EQ(error->number(), kErrUserInterrupt);
+  EXPECT_EQ(error->description(),
+            "La actualización fue interrumpida: el programa que la ejecuta pidió detenerla.");
 }
 
 // The request comes from a thread of the program's own while the run works;
@@ -103,7 +105,7 @@ TEST(CancelTest, ARequestFromAnotherThreadEndsTheRunWithTheTargetAsBefore) {
       error = e;
     }
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->number(), kErrRunCancelled);
+    EXPECT_EQ(error->number(), kErrUserInterrupt);
     EXPECT_TRUE(FileBytes(run.target) == run.original);
     EXPECT_FALSE(Exists(run.backup));
   }

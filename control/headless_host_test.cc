@@ -80,7 +80,7 @@ TEST(HeadlessHostTest, TheListenersRefusalCancelsTheRunWithTheTargetAsBefore) {
       [](std::string_view text) { return text != "Verifying indexes..."; });
   const std::optional<Error> error = run.Run();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), kErrRunCancelled);
+  EXPECT_EQ(error->number(), kErrUserInterrupt);
   EXPECT_TRUE(FileBytes(run.files.target) == run.files.original);
   // The next run's window starts without the refusal.
   run.host.SetProgressListener({});

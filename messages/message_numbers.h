@@ -6,13 +6,20 @@
 
 namespace dbupdate {
 
-inline constexpr int32_t kMsgRunCancelled = 101;
-inline constexpr int32_t kMsgInvalidPropertyValue = 102;
+// Files and folders a run cannot use, each followed by the path.
+inline constexpr int32_t kMsgCannotWriteFolder = 101;
+inline constexpr int32_t kMsgCannotReadWriteFile = 102;
+inline constexpr int32_t kMsgCannotKeepOwner = 103;
+inline constexpr int32_t kMsgNotEnoughSpace = 104;
+// A run asked to stop: this, then who asked.
+inline constexpr int32_t kMsgRunInterrupted = 105;
+inline constexpr int32_t kMsgCancelledByProgram = 106;
+inline constexpr int32_t kMsgInvalidPropertyValue = 107;
 
 // Every entry above, for the catalogue's own check.
 inline constexpr int32_t kLibraryErrorMessages[] = {
-    kMsgRunCancelled,
-    kMsgInvalidPropertyValue,
+    kMsgCannotWriteFolder, kMsgCannotReadWriteFile, kMsgCannotKeepOwner,      kMsgNotEnoughSpace,
+    kMsgRunInterrupted,    kMsgCancelledByProgram,  kMsgInvalidPropertyValue,
 };
 
 }  // namespace dbupdate

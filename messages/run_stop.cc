@@ -6,6 +6,9 @@
 
 namespace dbupdate {
 
-Error RunCancelledError() { return Error(kErrRunCancelled, GetMessage(kMsgRunCancelled)); }
+Error RunCancelledError() {
+  return Error(kErrUserInterrupt,
+               GetMessage(kMsgRunInterrupted) + GetMessage(kMsgCancelledByProgram));
+}
 
 }  // namespace dbupdate

@@ -25,7 +25,7 @@ class StopRequest {
   std::atomic<bool> requested_{false};
 };
 
-// Error kErrRunCancelled with its text in the current language.
+// Error kErrUserInterrupt with its text in the current language.
 Error RunCancelledError();
 
 }  // namespace dbupdate

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dao/catalog/foreign_key_cache.h"
+#include "dao/catalog/relation_changes.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/table_spec.h"
 #include "dao/storage/connection.h"
@@ -82,8 +83,7 @@ class Catalog {
   // made again over the new list, the primary key by the table's rebuild.
   void AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field);
 
-  void AppendRelation(RelationSpec relation);
-  void DeleteRelation(const std::string& name);
+  RelationChanges& relation_changes() { return relation_changes_; }
   // Deletes the rows with a null in any of the fields; returns how many. A
   // table waiting for its rebuild keeps waiting when the fields are stored
   // columns as they are: the rebuild copies what the deletion leaves.
@@ -114,6 +114,7 @@ class Catalog {
   Connection& connection() { return connection_; }
 
  private:
+  friend class RelationChanges;
   class Change;
   void Load();
   void MarkPending(TableState& table);
@@ -155,6 +156,7 @@ class Catalog {
   std::shared_ptr<ConversionCounts> counts_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
+  RelationChanges relation_changes_{*this};
 };
 
 }  // namespace dbupdate::dao

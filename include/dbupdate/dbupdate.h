@@ -95,13 +95,15 @@ class DBUpdate {
   // counted.
   void Update();
   // Asks the run in progress to end at its next step as an error does:
-  // Update then raises kErrRunCancelled and the target is as before. A long
+  // Update then raises kErrUserInterrupt and the target is as before. A long
   // statement stops in its middle. Safe from any thread and from a signal
   // handler (it only stores a flag); without a run in progress it does
   // nothing, and the next Update starts afresh.
   void Cancel() noexcept;
   // How the last run ended.
   RunOutcome LastRunOutcome() const { return last_run_outcome_; }
+  // The backup the last run left beside the target; "" when it left none.
+  const std::string& LastBackup() const { return last_backup_; }
 
   // The introduction dialog has been dealt with for this control.
   bool FirstMessageShown() const { return first_message_shown_; }
@@ -161,6 +163,7 @@ class DBUpdate {
 
   RunOutcome last_run_outcome_ = RunOutcome::kNone;
   std::unique_ptr<Internals> internals_;
+  std::string last_backup_;
 };
 
 }  // namespace dbupdate

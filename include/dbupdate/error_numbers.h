@@ -16,6 +16,10 @@ inline constexpr int32_t kErrOutOfMemory = 7;
 inline constexpr int32_t kErrTypeMismatch = 13;
 // An exception that is no dbupdate::Error escaped a run; the text names it.
 inline constexpr int32_t kErrInternal = 51;
+// The run was asked to stop (DBUpdate::Cancel, a host's CancelRequested)
+// and ended at its next step as on any other error; the description says
+// who asked.
+inline constexpr int32_t kErrUserInterrupt = 18;
 inline constexpr int32_t kErrObjectNotSet = 91;
 inline constexpr int32_t kErrInvalidFileFormat = 321;
 inline constexpr int32_t kErrResourceNotFound = 326;
@@ -48,9 +52,6 @@ inline constexpr int32_t kErrWrongKindOfObject = 8938;
 // The passes kept repeating without bringing an object into line; the
 // description names the object.
 inline constexpr int32_t kErrNotConverging = 8940;
-// The program that runs the update asked it to stop (DBUpdate::Cancel, a
-// host's CancelRequested); the run ended as on any error.
-inline constexpr int32_t kErrRunCancelled = 8941;
 
 // The database layer's numbers, which reach the caller unchanged.
 inline constexpr int32_t kErrDatabaseReserved = 3000;

@@ -25,7 +25,7 @@ namespace dbupdate {
 class HeadlessHost : public Host {
  public:
   // Called with each new progress line; false asks the run to end at this
-  // step with kErrRunCancelled.
+  // step with kErrUserInterrupt.
   using ProgressListener = std::function<bool(std::string_view text)>;
   // Called for each message box; returns the button pressed (a
   // MessageBoxResult), for instance AnswerWithoutUser(style).

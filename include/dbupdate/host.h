@@ -102,7 +102,7 @@ class Host {
   virtual void ProcessEvents() = 0;
 
   // Asked after every progress step of a run: true ends the run at that step
-  // as an error does (kErrRunCancelled), its changes undone. A host that
+  // as an error does (kErrUserInterrupt), its changes undone. A host that
   // offers its user a Cancel button answers here; the default never cancels.
   virtual bool CancelRequested() { return false; }
 

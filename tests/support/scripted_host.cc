@@ -17,6 +17,7 @@ void ScriptedProgressWindow::SetTitle(std::string_view title) {
 void ScriptedProgressWindow::SetText(std::string_view text) {
   text_ = text;
   host_.Record("text:" + text_);
+  host_.TextShown(text_);
 }
 
 void ScriptedProgressWindow::SetIconFrame(int frame) {
@@ -129,6 +130,12 @@ void ScriptedHost::ProcessEvents() { Record("events"); }
 
 bool ScriptedHost::CancelRequested() {
   return cancel_prefix_ && window_ && window_->Text().starts_with(*cancel_prefix_);
+}
+
+void ScriptedHost::TextShown(const std::string& text) {
+  for (const auto& [prefix, action] : text_actions_) {
+    if (text.starts_with(prefix)) action();
+  }
 }
 
 std::optional<std::string> ScriptedHost::ReadSetting(std::string_view app, std::string_view section,
