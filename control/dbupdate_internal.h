@@ -26,6 +26,8 @@ class DBUpdate::Internals : public engine::ControlLink {
     return control_.RegisterDeletionForWrongValues();
   }
   Host& host() override { return control_.host_; }
+  void ReportChange(const Change& change) override { control_.ReportChange(change); }
+  void ReportWarning(const Warning& warning) override { control_.ReportWarning(warning); }
 
   // Held by a run only while it lasts.
   dao::Workspace* workspace = nullptr;

@@ -59,6 +59,8 @@ class UpdateRun {
   void Perform() {
     // A long statement of this run stops on a request to end it.
     dao::StopFlagScope stop_statements(run_.stop.flag());
+    control_.changes_.clear();
+    control_.warnings_.clear();
     try {
       Prepare();
       Complete();

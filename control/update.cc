@@ -4,6 +4,7 @@
 #include "control/dbupdate_internal.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
+#include "dao/storage/connection.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
@@ -30,6 +31,7 @@ void DBUpdate::Update() {
   CheckFileNames(db_ref_, db_to_update_);
   internals_->stop.Clear();
   ProgressHostScope progress_host(host_, &internals_->stop);
+  dao::BusyHookScope keep_alive([this] { host_.KeepAlive(); });
   saved_mouse_pointer_ = host_.MousePointer();
   updating_ = true;
   host_.SetMousePointer(kPointerHourglass);

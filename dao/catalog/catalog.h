@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dao/catalog/foreign_key_cache.h"
+#include "dao/catalog/index_changes.h"
 #include "dao/catalog/relation_changes.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/table_spec.h"
@@ -77,11 +78,7 @@ class Catalog {
   void ChangeField(TableState& table, const FieldSpec& changed);
   void MoveField(TableState& table, int64_t uid, int16_t position);
 
-  int64_t AppendIndex(TableState& table, IndexSpec index);
-  void DeleteIndex(TableState& table, const std::string& name);
-  // One more field at the end of an appended index: an ordinary index is
-  // made again over the new list, the primary key by the table's rebuild.
-  void AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field);
+  IndexChanges& index_changes() { return index_changes_; }
 
   RelationChanges& relation_changes() { return relation_changes_; }
   // Deletes the rows with a null in any of the fields; returns how many. A
@@ -114,15 +111,13 @@ class Catalog {
   Connection& connection() { return connection_; }
 
  private:
+  friend class IndexChanges;
   friend class RelationChanges;
   class Change;
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
   void ReplaceStoredTable(TableState& table);
-  // Adds the index to the model and the file; rebuild: carries out the
-  // table's rebuild now. All or nothing.
-  void AddIndex(TableState& table, IndexSpec& index, bool rebuild);
   void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
@@ -156,6 +151,7 @@ class Catalog {
   std::shared_ptr<ConversionCounts> counts_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
+  IndexChanges index_changes_{*this};
   RelationChanges relation_changes_{*this};
 };
 

@@ -20,7 +20,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
@@ -102,6 +104,11 @@ class DBUpdate {
   void Cancel() noexcept;
   // How the last run ended.
   RunOutcome LastRunOutcome() const { return last_run_outcome_; }
+  // What the last run did, one entry per thing done in the order it was
+  // done, and what it absorbed, skipped or left different from the
+  // reference; both emptied when a run starts.
+  const std::vector<Change>& Changes() const { return changes_; }
+  const std::vector<Warning>& Warnings() const { return warnings_; }
   // The backup the last run left beside the target; "" when it left none.
   const std::string& LastBackup() const { return last_backup_; }
 
@@ -131,6 +138,9 @@ class DBUpdate {
   void SetCounterValue(Counter counter, int32_t value) {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
+  void ReportChange(const Change& change) { changes_.push_back(change); }
+  // A warning met again (a later pass trying the same object) is kept once.
+  void ReportWarning(const Warning& warning);
   void NotifyChanged(std::string_view property);
   // Stores value unless a run holds the lock; true when stored.
   bool SetLocked(std::string& member, std::string value, std::string_view property);
@@ -160,6 +170,8 @@ class DBUpdate {
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};
+  std::vector<Change> changes_;
+  std::vector<Warning> warnings_;
 
   RunOutcome last_run_outcome_ = RunOutcome::kNone;
   std::unique_ptr<Internals> internals_;

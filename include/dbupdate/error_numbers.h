@@ -52,6 +52,8 @@ inline constexpr int32_t kErrWrongKindOfObject = 8938;
 // The passes kept repeating without bringing an object into line; the
 // description names the object.
 inline constexpr int32_t kErrNotConverging = 8940;
+// A run asked not to destroy data whose plan does (message 99 names the steps).
+inline constexpr int32_t kErrDataLossForbidden = 8950;
 
 // The database layer's numbers, which reach the caller unchanged.
 inline constexpr int32_t kErrDatabaseReserved = 3000;
