@@ -22,6 +22,12 @@ class DBUpdate::Internals : public engine::ControlLink {
   void SetCounterValue(Counter counter, int32_t value) override {
     control_.SetCounterValue(counter, value);
   }
+  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+    return control_.ObjectCounterValue(counter);
+  }
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+    control_.SetObjectCounterValue(counter, value);
+  }
   int32_t RegisterDeletionForWrongValues() const override {
     return control_.RegisterDeletionForWrongValues();
   }
