@@ -69,4 +69,9 @@ void NormaliseIndex(IndexSpec& index) {
   }
 }
 
+std::string TypeWordsOf(const FieldSpec& field) {
+  if (field.declared_type) return TypeWords(*field.declared_type);
+  return DeclaredType(field.type, field.size, (field.attributes & dbAutoIncrField) != 0);
+}
+
 }  // namespace dbupdate::dao

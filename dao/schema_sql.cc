@@ -19,8 +19,19 @@ std::string Upper(std::string text) {
 }
 
 std::string DeclaredOf(const FieldSpec& field, bool alias) {
-  if (!field.declared_type.empty()) return field.declared_type;
+  if (field.declared_type) return *field.declared_type;
   return DeclaredType(field.type, field.size, alias || (field.attributes & dbAutoIncrField));
+}
+
+// SQLite makes the sole INTEGER key column of a rowid table the rowid: the
+// declared type of a sole key says whether the field is auto-increment.
+std::optional<std::string> KeyDeclaredType(const FieldSpec& field, bool sole_key) {
+  if (!field.declared_type || !sole_key || field.type != dbLong) return field.declared_type;
+  const bool numbered = (field.attributes & dbAutoIncrField) != 0;
+  if (numbered == (Upper(TypeWords(*field.declared_type)) == "INTEGER")) {
+    return field.declared_type;
+  }
+  return std::string(numbered ? "INTEGER" : "INT");
 }
 
 std::string ColumnList(const std::vector<IndexFieldSpec>& fields) {
@@ -56,13 +67,13 @@ bool IsRowidAlias(const TableSpec& table, const FieldSpec& field) {
   if (table.without_rowid || !key || key->fields.size() != 1 || key->fields[0].name != field.name) {
     return false;
   }
-  if (!field.declared_type.empty()) return Upper(field.declared_type) == "INTEGER";
   return field.type == dbLong && (field.attributes & dbAutoIncrField);
 }
 
 std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincrement_key,
                       const std::string& key_name) {
-  std::string sql = QuoteIdentifier(field.name) + " " + DeclaredOf(field, autoincrement_key);
+  const std::string type = DeclaredOf(field, autoincrement_key);
+  std::string sql = QuoteIdentifier(field.name) + (type.empty() ? "" : " " + type);
   if ((field.required && !field.nulls_kept) || in_primary_key) sql += " NOT NULL";
   if (autoincrement_key) {
     sql += " CONSTRAINT " + QuoteIdentifier(key_name) + " PRIMARY KEY AUTOINCREMENT";
@@ -119,9 +130,15 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
     if (key) {
       for (const auto& key_field : key->fields) in_key = in_key || key_field.name == field.name;
     }
-    const bool autoincrement_key = table.autoincrement && in_key && IsRowidAlias(table, field);
+    const bool alias = in_key && IsRowidAlias(table, field);
+    const bool autoincrement_key = table.autoincrement && alias;
     column_key = column_key || autoincrement_key;
-    add(ColumnSql(field, in_key, autoincrement_key, key ? key->name : ""));
+    FieldSpec written = field;
+    written.declared_type =
+        KeyDeclaredType(field, in_key && !table.without_rowid && key->fields.size() == 1);
+    // The rowid is never null: NOT NULL would only make its declaration another's.
+    if (alias) written.required = false;
+    add(ColumnSql(written, in_key && !alias, autoincrement_key, key ? key->name : ""));
   }
   for (const auto& generated : table.generated_columns) add(generated);
   if (key && !column_key) {
@@ -196,6 +213,21 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
     throw Error(3075,
                 std::string("Syntax error in ") + (is_default ? "default value" : "validation rule") +
                     " '" + text + "' of field '" + field + "'.",
+                kErrorSource);
+  }
+}
+
+void ValidateTypeName(const std::string& text, const std::string& field) {
+  bool exact = false;
+  try {
+    const sql::CreateTable parsed = sql::ParseCreateTable("CREATE TABLE t (c " + text + ")");
+    exact = parsed.columns.size() == 1 && parsed.constraints.empty() &&
+            parsed.columns[0].type_text == text;
+  } catch (const Error&) {
+    exact = false;
+  }
+  if (!exact) {
+    throw Error(3259, "Invalid field data type '" + text + "' of field '" + field + "'.",
                 kErrorSource);
   }
 }

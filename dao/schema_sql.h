@@ -33,6 +33,10 @@ std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, b
 // CHECK expression: no text can end the statement it is written into.
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field);
 
+// Throws 3259 unless text is exactly one declared type, as a column
+// definition takes it: nothing in it can end the definition.
+void ValidateTypeName(const std::string& text, const std::string& field);
+
 // The primary index of a table, or nullptr.
 const IndexSpec* PrimaryIndex(const TableSpec& table);
 // True when the field is the single INTEGER key column: the rowid itself.

@@ -27,9 +27,10 @@ struct FieldSpec {
   std::string validation_text;  // that CHECK's constraint name
   // Unappended fields only: where Append places the field; unset, at the end.
   std::optional<int16_t> ordinal;
-  // The declared type as read, kept verbatim through rebuilds; empty for a
-  // field made through the layer, written from Type and Size.
-  std::string declared_type;
+  // The declared type exactly as written (quotes and blanks kept; "" for a
+  // column declared without one), kept through rebuilds; none for a field
+  // made through the layer, written from Type and Size.
+  std::optional<std::string> declared_type;
   std::string collate;
 };
 

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cctype>
+#include <vector>
 
 #include "dao/connection.h"
 #include "dao/objects.h"
+#include "dao/sql_tokenizer.h"
 #include "dbupdate/error.h"
 
 namespace dbupdate::dao {
@@ -69,19 +71,57 @@ std::string SplitSize(const std::string& text, int64_t& size) {
 
 FieldTypeInfo ByAffinity(const std::string& upper) {
   if (upper.find("INT") != std::string::npos) return {dbLong, 4};
-  if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
-      upper.find("TEXT") != std::string::npos) {
-    return {dbMemo, 0};
+  switch (StorageOf(upper)) {
+    case 'T':
+      return {dbMemo, 0};
+    case 'B':
+      return {dbLongBinary, 0};
+    case 'R':
+      return {dbDouble, 8};
+    default:
+      return {dbDecimal, 17};
   }
-  if (upper.empty() || upper.find("BLOB") != std::string::npos) return {dbLongBinary, 0};
-  if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
-      upper.find("DOUB") != std::string::npos) {
-    return {dbDouble, 8};
-  }
-  return {dbDecimal, 17};
 }
 
 }  // namespace
+
+std::string TypeWords(std::string_view written) {
+  std::vector<sql::Token> tokens;
+  try {
+    tokens = sql::Tokenize(written);
+  } catch (const Error&) {
+    return std::string(written);
+  }
+  std::string words;
+  bool in_size = false;
+  for (const auto& token : tokens) {
+    if (token.kind == sql::TokenKind::kEnd) break;
+    const bool is_name = token.kind == sql::TokenKind::kWord ||
+                         token.kind == sql::TokenKind::kQuotedName ||
+                         token.kind == sql::TokenKind::kString;
+    if (token.kind == sql::TokenKind::kOperator && token.text == "(") in_size = true;
+    if (is_name && !in_size && !words.empty()) words += ' ';
+    words += is_name ? sql::Unquote(token) : std::string(token.text);
+  }
+  return words;
+}
+
+char StorageOf(std::string_view type_words) {
+  const std::string upper = Normalised(type_words);
+  if (upper.find("INT") != std::string::npos) return 'N';
+  if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
+      upper.find("TEXT") != std::string::npos) {
+    return 'T';
+  }
+  if (upper.empty() || upper.find("BLOB") != std::string::npos) return 'B';
+  if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
+      upper.find("DOUB") != std::string::npos) {
+    return 'R';
+  }
+  return 'N';
+}
+
+bool IsDateOnly(std::string_view type_words) { return Normalised(type_words) == "DATE"; }
 
 bool IsTextType(int16_t type) { return type == dbText || type == dbMemo; }
 

@@ -17,6 +17,19 @@ struct FieldTypeInfo {
 // Type and Size of a column declared as declared_type (any case, any blanks).
 FieldTypeInfo TypeFromDeclared(std::string_view declared_type);
 
+// The words of a type as written, as SQLite reads them: quotes taken off,
+// words joined by one blank, a size without blanks ("NUMERIC ( 10 , 2 )"
+// gives "NUMERIC(10,2)").
+std::string TypeWords(std::string_view written);
+
+// How a column of that declared type (its words) stores what it is given,
+// by SQLite's affinity rules; INTEGER and NUMERIC store alike, so both give
+// 'N'. 'T' text, 'R' real, 'B' as given.
+char StorageOf(std::string_view type_words);
+
+// The field of type words (see TypeWords) is a date field declared DATE.
+bool IsDateOnly(std::string_view type_words);
+
 // The declared type the layer writes; auto_increment chooses INTEGER over
 // INT for dbLong, since only an INTEGER key column is the rowid alias.
 // Throws 3259 for a type number the model does not know.
