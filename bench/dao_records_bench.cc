@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "dao/bulk_delete.h"
-#include "dao/connection.h"
-#include "dao/file_open.h"
-#include "dao/objects.h"
-#include "dao/value_conversion.h"
-#include "dao/workspace.h"
+#include "dao/convert/value_conversion.h"
+#include "dao/model/objects.h"
+#include "dao/records/bulk_delete.h"
+#include "dao/sqlite/workspace.h"
+#include "dao/storage/connection.h"
+#include "dao/storage/file_open.h"
 
 namespace fs = std::filesystem;
 using namespace dbupdate::dao;
@@ -89,7 +89,8 @@ void MakeSource(const std::string& path, int64_t rows) {
   db->Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
            std::to_string(rows) +
            ") INSERT INTO F SELECT i, CASE WHEN i % 97 = 0 THEN NULL ELSE"
-           " (i * 7919) % " + std::to_string(rows / 10 + rows / 100) + " + 1 END, 'row' FROM n");
+           " (i * 7919) % " +
+           std::to_string(rows / 10 + rows / 100) + " + 1 END, 'row' FROM n");
   db->Exec("COMMIT");
 }
 
@@ -114,9 +115,11 @@ void Compare(const Comparison& c, const std::string& source, const fs::path& dir
   }
   const double wall_ours = Median(wall[0]), wall_shell = Median(wall[1]);
   const double cpu_ours = Median(cpu[0]), cpu_shell = Median(cpu[1]);
-  std::printf("%-30s wall ours %6.3f s sqlite3 %6.3f s ratio %.3f | cpu ours %6.3f s sqlite3 %6.3f s ratio %.3f\n",
-              c.name, wall_ours, wall_shell, wall_ours / wall_shell, cpu_ours, cpu_shell,
-              cpu_ours / cpu_shell);
+  std::printf(
+      "%-30s wall ours %6.3f s sqlite3 %6.3f s ratio %.3f | cpu ours %6.3f s sqlite3 %6.3f s ratio "
+      "%.3f\n",
+      c.name, wall_ours, wall_shell, wall_ours / wall_shell, cpu_ours, cpu_shell,
+      cpu_ours / cpu_shell);
 }
 
 void Run(int64_t rows, const fs::path& dir) {
@@ -145,8 +148,9 @@ void Run(int64_t rows, const fs::path& dir) {
          DeleteOrphanRows(*db, "F", "P", {{"id", "p"}});
        },
        [](const std::string& copy) {
-         Shell(copy,
-               "DELETE FROM F WHERE p IS NOT NULL AND NOT EXISTS (SELECT 1 FROM P WHERE P.id = F.p)");
+         Shell(
+             copy,
+             "DELETE FROM F WHERE p IS NOT NULL AND NOT EXISTS (SELECT 1 FROM P WHERE P.id = F.p)");
        }},
   };
   for (const Comparison& c : comparisons) Compare(c, source, dir);
@@ -157,7 +161,8 @@ void Run(int64_t rows, const fs::path& dir) {
 
 int main(int argc, char** argv) {
   const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
-  const fs::path dir = fs::temp_directory_path() / ("dao_records_bench." + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("dao_records_bench." + std::to_string(getpid()));
   fs::create_directories(dir);
   try {
     Run(rows / 10, dir);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // listing of the same tables in the same run, and counts the rows copied per
 // change when several changes to one table are merged into one rebuild.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <string>
 
-#include "dao/database.h"
+#include "dao/sqlite/database.h"
 
 namespace {
 

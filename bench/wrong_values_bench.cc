@@ -17,8 +17,8 @@
 #include <iostream>
 #include <string>
 
-#include "dao/connection.h"
-#include "dao/workspace.h"
+#include "dao/sqlite/workspace.h"
+#include "dao/storage/connection.h"
 #include "engine/actualizador_base.h"
 #include "messages/progress.h"
 
@@ -95,8 +95,7 @@ void Exec(const std::string& path, const std::string& sql) {
 // Fills a table by a recursive query: fast, and the same rows in every run.
 std::string Fill(const std::string& table, int64_t rows, const std::string& values) {
   return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-         std::to_string(rows) + ") INSERT INTO \"" + table + "\" SELECT " + values +
-         " FROM n;";
+         std::to_string(rows) + ") INSERT INTO \"" + table + "\" SELECT " + values + " FROM n;";
 }
 
 double Seconds(const std::function<void()>& work) {
@@ -194,9 +193,9 @@ int main(int argc, char** argv) {
       ", CONSTRAINT \"CustomersOrders\" FOREIGN KEY(\"CustomerID\") REFERENCES "
       "\"Customers\"(\"ID\")";
   // Every hundredth order refers to a customer that does not exist.
-  const std::string order_values = "i, CASE WHEN i % 100 = 0 THEN " +
-                                   std::to_string(primary_rows) + " + i ELSE i % " +
-                                   std::to_string(primary_rows) + " + 1 END, i * 0.5";
+  const std::string order_values = "i, CASE WHEN i % 100 = 0 THEN " + std::to_string(primary_rows) +
+                                   " + i ELSE i % " + std::to_string(primary_rows) +
+                                   " + 1 END, i * 0.5";
   const Scenario new_relation{
       "relation",
       customers + "CREATE TABLE \"Orders\"(" + orders_columns + relation + ");" +
@@ -221,7 +220,8 @@ int main(int argc, char** argv) {
       "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\"));";
   // Every hundredth item has no key; the others have distinct keys in scattered order.
   const Scenario new_key{
-      "primary key", keyed,
+      "primary key",
+      keyed,
       "CREATE TABLE \"Items\"(\"ID\" INT, \"Name\" VARCHAR(50));" +
           Fill("Items", rows,
                "CASE WHEN i % 100 = 0 THEN NULL ELSE (i * 7919) % " + std::to_string(rows) +
@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
       "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\"));"
       "INSERT INTO \"Items_new\" SELECT * FROM \"Items\" ORDER BY \"ID\";"
       "DROP TABLE \"Items\"; ALTER TABLE \"Items_new\" RENAME TO \"Items\"; COMMIT;",
-      "Items", Counter::DeletedRegistersForNullValuesInNewprimaryKeys};
+      "Items",
+      Counter::DeletedRegistersForNullValuesInNewprimaryKeys};
 
   try {
     Run(folder, new_relation);

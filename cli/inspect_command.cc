@@ -9,9 +9,10 @@
 
 #include "cli/commands.h"
 #include "cli/subcommand.h"
-#include "dao/database.h"
-#include "dao/file_format.h"
-#include "dao/file_open.h"
+#include "common/json.h"
+#include "dao/sqlite/database.h"
+#include "dao/storage/file_format.h"
+#include "dao/storage/file_open.h"
 
 namespace dbupdate::cli {
 
@@ -19,65 +20,44 @@ namespace {
 
 constexpr const char* kUsage = "usage: dbupdate inspect [--json] DATABASE\n";
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
 std::string DefaultJson(const dao::Value& value) {
-  return value.IsNull() ? "null" : Quoted(value.AsText());
+  return value.IsNull() ? "null" : JsonString(value.AsText());
 }
 
 void WriteJson(dao::Database& db, const std::string& version, std::ostream& out) {
-  out << "{\"version\": " << Quoted(version) << ", \"tables\": [";
+  out << "{\"version\": " << JsonString(version) << ", \"tables\": [";
   bool first_table = true;
   for (auto& table : db.TableDefs().Members()) {
-    out << (first_table ? "" : ", ") << "{\"name\": " << Quoted(table->Name())
+    out << (first_table ? "" : ", ") << "{\"name\": " << JsonString(table->Name())
         << ", \"attributes\": " << table->Attributes() << ", \"fields\": [";
     first_table = false;
     bool first = true;
     for (auto& f : table->Fields().Members()) {
-      out << (first ? "" : ", ") << "{\"name\": " << Quoted(f->Name()) << ", \"type\": " << f->Type()
-          << ", \"size\": " << f->Size() << ", \"attributes\": " << f->Attributes()
-          << ", \"required\": " << Bool(f->Required())
+      out << (first ? "" : ", ") << "{\"name\": " << JsonString(f->Name())
+          << ", \"type\": " << f->Type() << ", \"size\": " << f->Size()
+          << ", \"attributes\": " << f->Attributes() << ", \"required\": " << Bool(f->Required())
           << ", \"allowZeroLength\": " << Bool(f->AllowZeroLength())
           << ", \"defaultValue\": " << DefaultJson(f->DefaultValue())
-          << ", \"validationRule\": " << Quoted(f->ValidationRule())
-          << ", \"validationText\": " << Quoted(f->ValidationText())
+          << ", \"validationRule\": " << JsonString(f->ValidationRule())
+          << ", \"validationText\": " << JsonString(f->ValidationText())
           << ", \"ordinalPosition\": " << f->OrdinalPosition() << "}";
       first = false;
     }
     out << "], \"indexes\": [";
     first = true;
     for (auto& index : table->Indexes().Members()) {
-      out << (first ? "" : ", ") << "{\"name\": " << Quoted(index->Name())
-          << ", \"primary\": " << Bool(index->Primary()) << ", \"unique\": " << Bool(index->Unique())
+      out << (first ? "" : ", ") << "{\"name\": " << JsonString(index->Name())
+          << ", \"primary\": " << Bool(index->Primary())
+          << ", \"unique\": " << Bool(index->Unique())
           << ", \"required\": " << Bool(index->Required())
           << ", \"ignoreNulls\": " << Bool(index->IgnoreNulls())
           << ", \"foreign\": " << Bool(index->Foreign()) << ", \"fields\": [";
       first = false;
       bool first_field = true;
       for (auto& f : index->Fields().Members()) {
-        out << (first_field ? "" : ", ") << "{\"name\": " << Quoted(f->Name())
+        out << (first_field ? "" : ", ") << "{\"name\": " << JsonString(f->Name())
             << ", \"attributes\": " << f->Attributes() << "}";
         first_field = false;
       }
@@ -88,15 +68,15 @@ void WriteJson(dao::Database& db, const std::string& version, std::ostream& out)
   out << "], \"relations\": [";
   bool first = true;
   for (auto& relation : db.Relations().Members()) {
-    out << (first ? "" : ", ") << "{\"name\": " << Quoted(relation->Name())
-        << ", \"table\": " << Quoted(relation->Table())
-        << ", \"foreignTable\": " << Quoted(relation->ForeignTable())
+    out << (first ? "" : ", ") << "{\"name\": " << JsonString(relation->Name())
+        << ", \"table\": " << JsonString(relation->Table())
+        << ", \"foreignTable\": " << JsonString(relation->ForeignTable())
         << ", \"attributes\": " << relation->Attributes() << ", \"fields\": [";
     first = false;
     bool first_field = true;
     for (auto& f : relation->Fields().Members()) {
-      out << (first_field ? "" : ", ") << "{\"name\": " << Quoted(f->Name())
-          << ", \"foreignName\": " << Quoted(f->ForeignName()) << "}";
+      out << (first_field ? "" : ", ") << "{\"name\": " << JsonString(f->Name())
+          << ", \"foreignName\": " << JsonString(f->ForeignName()) << "}";
       first_field = false;
     }
     out << "]}";
@@ -111,8 +91,8 @@ void WriteListing(dao::Database& db, const std::string& version, std::ostream& o
     if (table->Attributes() & dao::dbSystemObject) out << " (system)";
     out << "\n";
     for (auto& f : table->Fields().Members()) {
-      out << "  " << f->OrdinalPosition() << ". " << f->Name() << "  type " << f->Type() << ", size "
-          << f->Size() << ", attributes " << f->Attributes();
+      out << "  " << f->OrdinalPosition() << ". " << f->Name() << "  type " << f->Type()
+          << ", size " << f->Size() << ", attributes " << f->Attributes();
       if (f->Required()) out << ", required";
       if (f->AllowZeroLength()) out << ", zero-length allowed";
       if (!f->DefaultValue().IsNull()) out << ", default " << f->DefaultValue().AsText();
@@ -124,7 +104,8 @@ void WriteListing(dao::Database& db, const std::string& version, std::ostream& o
       out << "  index " << index->Name() << " (";
       bool first = true;
       for (auto& f : index->Fields().Members()) {
-        out << (first ? "" : ", ") << f->Name() << ((f->Attributes() & dao::dbDescending) ? " desc" : "");
+        out << (first ? "" : ", ") << f->Name()
+            << ((f->Attributes() & dao::dbDescending) ? " desc" : "");
         first = false;
       }
       out << ")";

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "tests/support/command_runner.h"
+#include "tests/support/json_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::cli {
@@ -11,8 +12,9 @@ TEST(InspectCommandTest, JsonShowsEveryCollectionInOrderWithNulls) {
   testing::TempDir dir;
   const std::string path = dir.File("s.db");
   dao::Connection::Open(path, dao::OpenMode::kCreate)
-      ->Exec("CREATE TABLE p (id INTEGER PRIMARY KEY, \"na\"\"me\" VARCHAR(5) DEFAULT 'x');"
-             "CREATE TABLE c (pid INT CONSTRAINT r REFERENCES p (id) ON DELETE CASCADE);");
+      ->Exec(
+          "CREATE TABLE p (id INTEGER PRIMARY KEY, \"na\"\"me\" VARCHAR(5) DEFAULT 'x');"
+          "CREATE TABLE c (pid INT CONSTRAINT r REFERENCES p (id) ON DELETE CASCADE);");
   const testing::CommandResult result = testing::RunCommand({"inspect", "--json", path});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(
@@ -39,6 +41,28 @@ TEST(InspectCommandTest, JsonShowsEveryCollectionInOrderWithNulls) {
       "\"relations\": [{\"name\": \"r\", \"table\": \"p\", \"foreignTable\": \"c\", "
       "\"attributes\": 4096, "
       "\"fields\": [{\"name\": \"id\", \"foreignName\": \"pid\"}]}]}\n");
+}
+
+TEST(InspectCommandTest, JsonIsValidUtf8WhateverBytesTheNamesHold) {
+  testing::TempDir dir;
+  const std::string path = dir.File("bytes.db");
+  // Names as another program may have written them: byte 0xFF, a Latin-1
+  // letter, a cut-short sequence, and a control character.
+  dao::Connection::Open(path, dao::OpenMode::kCreate)
+      ->Exec(
+          "CREATE TABLE \"t\xFFx\" (\"Espa\xF1"
+          "a\" INT, \"c\xE2\x82\" TEXT, \"tab\there\" INT);"
+          "CREATE INDEX \"i\xFF\" ON \"t\xFFx\" (\"tab\there\");");
+  const testing::CommandResult result = testing::RunCommand({"inspect", "--json", path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(testing::JsonProblem(result.out), "") << result.out;
+  for (const char* shown : {"\"name\": \"t\xEF\xBF\xBDx\"",
+                            "\"name\": \"Espa\xEF\xBF\xBD"
+                            "a\"",
+                            "\"name\": \"c\xEF\xBF\xBD\xEF\xBF\xBD\"", "\"name\": \"tab\\there\"",
+                            "\"name\": \"i\xEF\xBF\xBD\""}) {
+    EXPECT_NE(result.out.find(shown), std::string::npos) << shown << " not in " << result.out;
+  }
 }
 
 TEST(InspectCommandTest, MissingFileIsAnErrorAndBadUsageIsTwo) {

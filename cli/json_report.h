@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/json.h"
 #include "control/run_outcome.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/error.h"
@@ -23,9 +24,6 @@ struct RunReport {
 };
 
 std::string JsonDocument(const RunReport& report);
-
-// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(std::string_view text);
 
 // 0 updated, 3 kept, 4 discarded, 1 otherwise.
 int ExitStatus(RunOutcome outcome);

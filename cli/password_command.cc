@@ -13,9 +13,9 @@
 #include "cli/commands.h"
 #include "cli/echo_off.h"
 #include "cli/subcommand.h"
-#include "dao/file_descriptor.h"
-#include "dao/file_open.h"
-#include "dao/password_lock.h"
+#include "dao/storage/file_descriptor.h"
+#include "dao/storage/file_open.h"
+#include "dao/storage/password_lock.h"
 
 namespace dbupdate::cli {
 

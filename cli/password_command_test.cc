@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dao/file_open.h"
+#include "dao/storage/file_open.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/error_from.h"
 #include "tests/support/temp_dir.h"

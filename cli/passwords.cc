@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "cli/options.h"
-#include "dao/connection.h"
-#include "dao/password_lock.h"
+#include "dao/storage/connection.h"
+#include "dao/storage/password_lock.h"
 
 namespace dbupdate::cli {
 

@@ -14,6 +14,7 @@
 
 #include "dbupdate/counters.h"
 #include "tests/support/command_runner.h"
+#include "tests/support/native_schema.h"
 #include "tests/support/sqlite_shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,7 +22,6 @@ namespace dbupdate {
 namespace {
 
 using testing::CommandResult;
-using testing::MakeWithShell;
 using testing::RunCommand;
 using testing::RunShell;
 using testing::ShellResult;
@@ -39,31 +39,13 @@ int32_t JsonCounter(const std::string& json, std::string_view name) {
   return std::regex_search(json, match, pattern) ? std::stoi(match[1]) : -1000;
 }
 
-// Every user table, field, index and foreign key as SQLite reports them.
-constexpr const char* kPragmaSchema = R"sql(
-SELECT 'table ' || t.name, c.cid, c.name, c.type, c."notnull", quote(c.dflt_value), c.pk
-  FROM sqlite_schema AS t, pragma_table_xinfo(t.name) AS c
-  WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite%' AND t.name NOT LIKE 'MSys%'
-  ORDER BY t.name, c.cid;
-SELECT 'index ' || t.name, quote(i.name), i."unique", i.origin, i.partial,
-       (SELECT group_concat(coalesce(x.name, '<expr>') || ' ' || x.desc || ' ' || x.coll, ',')
-          FROM pragma_index_xinfo(i.name) AS x WHERE x.key = 1)
-  FROM sqlite_schema AS t, pragma_index_list(t.name) AS i
-  WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite%' AND t.name NOT LIKE 'MSys%'
-  ORDER BY t.name, i.name;
-SELECT 'key ' || t.name, k.id, k.seq, k."table", k."from", k."to", k.on_update, k.on_delete
-  FROM sqlite_schema AS t, pragma_foreign_key_list(t.name) AS k
-  WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite%' AND t.name NOT LIKE 'MSys%'
-  ORDER BY t.name, k.id, k.seq;
-)sql";
-
 class ShellFilesTest : public ::testing::Test {
  protected:
   ShellFilesTest() : reference_(dir_.File("ref.db")), target_(dir_.File("app.db")) {}
 
   void Make(const std::string& reference_sql, const std::string& target_sql) {
-    MakeWithShell(reference_, reference_sql);
-    MakeWithShell(target_, target_sql);
+    testing::MakeWithShell(reference_, reference_sql);
+    testing::MakeWithShell(target_, target_sql);
   }
 
   CommandResult Update() { return RunCommand({"--json", "--hide", reference_, target_}); }
@@ -75,16 +57,8 @@ class ShellFilesTest : public ::testing::Test {
     return Lines(result.out);
   }
 
-  std::vector<std::string> PragmaSchema(const std::string& path) {
-    const ShellResult result = RunShell(path, kPragmaSchema);
-    EXPECT_EQ(result.status, 0) << result.err;
-    return Lines(result.out);
-  }
-
   void ExpectFileSound(const char* when) {
-    EXPECT_THAT(Target("PRAGMA integrity_check; PRAGMA foreign_key_check;"),
-                ::testing::ElementsAre("ok"))
-        << when;
+    EXPECT_THAT(testing::FileProblems(target_), ::testing::IsEmpty()) << when;
   }
 
   // The first run updates; the file is sound; the second run changes nothing.
@@ -101,7 +75,11 @@ class ShellFilesTest : public ::testing::Test {
     ExpectFileSound("after the second run");
   }
 
-  void ExpectDeclaredAsReference() { EXPECT_EQ(PragmaSchema(target_), PragmaSchema(reference_)); }
+  void ExpectDeclaredAsReference() {
+    EXPECT_EQ(
+        testing::LinesDifference(testing::NativeSchema(reference_), testing::NativeSchema(target_)),
+        "");
+  }
 
   testing::TempDir dir_;
   std::string reference_;

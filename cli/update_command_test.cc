@@ -7,8 +7,8 @@
 #include <regex>
 #include <thread>
 
-#include "dao/connection.h"
-#include "dao/file_format.h"
+#include "dao/storage/connection.h"
+#include "dao/storage/file_format.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/run_fixture.h"
@@ -20,7 +20,8 @@ using testing::CommandResult;
 using testing::FileBytes;
 using testing::RunCommand;
 
-const std::filesystem::path kExample = std::filesystem::path(__FILE__).parent_path().parent_path() / "example";
+const std::filesystem::path kExample =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "example";
 
 std::string ReadText(const std::filesystem::path& path) { return FileBytes(path.string()); }
 
@@ -34,13 +35,13 @@ int32_t JsonCounter(const std::string& json, std::string_view name) {
 std::string JsonOutcome(const std::string& json) {
   std::smatch match;
   return std::regex_search(json, match, std::regex("\"outcome\": \"([a-z]+)\"")) ? match[1].str()
-                                                                                  : "";
+                                                                                 : "";
 }
 
 int32_t JsonErrorNumber(const std::string& json) {
   std::smatch match;
   return std::regex_search(json, match, std::regex("\"number\": ([0-9]+)")) ? std::stoi(match[1])
-                                                                             : 0;
+                                                                            : 0;
 }
 
 std::vector<std::string> Tables(const std::string& path) {
@@ -80,11 +81,11 @@ TEST_F(ShopTest, AnUpdateCompletesAndItsCountersAreTheEngines) {
   EXPECT_NE(result.out.find("\"error\": null"), std::string::npos);
   EXPECT_NE(result.err.find("Deleted tables: 1\n"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Elapsed time: "), std::string::npos);
-  EXPECT_EQ(Tables(target_),
-            (std::vector<std::string>{"Categories", "Customers", "OrderLines", "Orders", "Products"}));
-  EXPECT_EQ(testing::QueryFile(target_, "SELECT typeof(Price), Price FROM Products ORDER BY 1, 2")
-                .size(),
-            3u);
+  EXPECT_EQ(Tables(target_), (std::vector<std::string>{"Categories", "Customers", "OrderLines",
+                                                       "Orders", "Products"}));
+  EXPECT_EQ(
+      testing::QueryFile(target_, "SELECT typeof(Price), Price FROM Products ORDER BY 1, 2").size(),
+      3u);
   EXPECT_EQ(FilesIn(dir_.path()), 2) << "no backup or scratch file stays behind";
 
   // The same synchronisation done by the engine alone counts the same.
@@ -163,8 +164,7 @@ TEST_F(ShopTest, AnOldFormatTargetIsConvertedOnlyWhenAsked) {
 
 class IncompleteTest : public ::testing::Test {
  protected:
-  IncompleteTest()
-      : reference_(dir_.File("ref.db")), target_(dir_.File("shop.db")) {
+  IncompleteTest() : reference_(dir_.File("ref.db")), target_(dir_.File("shop.db")) {
     testing::MakeDatabaseFile(reference_, testing::kIncompleteReferenceSql);
     testing::MakeDatabaseFile(target_, testing::kTargetSql);
     original_ = FileBytes(target_);
@@ -176,8 +176,8 @@ class IncompleteTest : public ::testing::Test {
 };
 
 TEST_F(IncompleteTest, KeptExitsWith3) {
-  const CommandResult result =
-      RunCommand({"--policy", "nocreate", "--json", "--on-incomplete", "keep", reference_, target_});
+  const CommandResult result = RunCommand(
+      {"--policy", "nocreate", "--json", "--on-incomplete", "keep", reference_, target_});
   EXPECT_EQ(result.status, 3) << result.err;
   EXPECT_EQ(JsonOutcome(result.out), "kept");
   EXPECT_NE(result.err.find("Keep"), std::string::npos);
@@ -241,10 +241,8 @@ TEST(UpdateCommandTest, IdenticalNamesAre4571) {
   const CommandResult result = RunCommand({"--json", files.target, files.target});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(JsonErrorNumber(result.out), 4571);
-  EXPECT_NE(result.err.find("The files DBToUpdate and DBRef must be different"),
-            std::string::npos);
-  const CommandResult spanish =
-      RunCommand({"--language", "es", files.target, files.target});
+  EXPECT_NE(result.err.find("The files DBToUpdate and DBRef must be different"), std::string::npos);
+  const CommandResult spanish = RunCommand({"--language", "es", files.target, files.target});
   EXPECT_NE(spanish.err.find("El archivo DBRef y DBToUpdate deben ser diferentes"),
             std::string::npos)
       << spanish.err;

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "control/dbupdate.h"
-#include "control/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 

@@ -3,14 +3,14 @@
 // the run closes it; a file is only ever replaced by an atomic rename.
 #include <new>
 
+#include "common/text.h"
 #include "control/automation_date.h"
 #include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "control/run_files.h"
-#include "control/text.h"
-#include "dao/password_lock.h"
-#include "dao/workspace.h"
+#include "dao/sqlite/workspace.h"
+#include "dao/storage/password_lock.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
 #include "messages/pregunta_mantener.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "control/file_ops.h"
-#include "dao/connection.h"
-#include "dao/file_format.h"
+#include "dao/storage/connection.h"
+#include "dao/storage/file_format.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "dao/file_descriptor.h"
+#include "dao/storage/file_descriptor.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 
@@ -77,7 +77,8 @@ void Flush(int fd, const std::string& path) {
 
 void FlushFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path);
-  dao::FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  dao::FileDescriptor fd(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) Fail("Cannot open the folder of", path, errno);
   Flush(fd.get(), folder.empty() ? "." : folder);
 }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "control/text.h"
+#include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 

@@ -4,7 +4,7 @@
 
 #include "control/dbupdate.h"
 #include "control/pending_error.h"
-#include "dao/password_lock.h"
+#include "dao/storage/password_lock.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "control/text.h"
+#include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/number_text.h"

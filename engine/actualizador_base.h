@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dao/database.h"
-#include "dao/objects.h"
+#include "dao/model/objects.h"
+#include "dao/sqlite/database.h"
 #include "dbupdate/counters.h"
 #include "engine/control_link.h"
 
@@ -98,6 +98,8 @@ class CActualizadorBase {
   void IndexRemoval(dao::Database& target, dao::TableDef& reference_table, dao::TableDef& table);
   void FieldRemoval(dao::TableDef& reference_table, dao::TableDef& table);
   void DeleteObsoleteIndex(dao::Database& target, dao::TableDef& table, const std::string& name);
+  bool IndexShapeDiffers(dao::TableDef& reference_table, dao::Index& index,
+                         dao::Index& reference_index);
   // Deletes the index or, when that fails, goes back to the restart point.
   void DeleteIndexOrRestart(dao::TableDef& table, const std::string& name);
   // Deletes an obsolete table, or renames it when only letter case differs.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "tests/support/convergence_check.h"
 
 namespace dbupdate::engine {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "dao/objects.h"
+#include "dao/model/objects.h"
 #include "engine/actualizador_base.h"
 
 namespace dbupdate::engine {

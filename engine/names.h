@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dao/objects.h"
+#include "dao/model/objects.h"
 
 namespace dbupdate::engine {
 

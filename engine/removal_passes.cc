@@ -34,7 +34,34 @@ std::string CouldNotDelete(const std::string& what, const Error& error) {
 
 enum class IndexVerdict { kKeep, kObsolete, kFieldsDiffer, kPropertiesDiffer };
 
+bool Descending(dao::Field& field) { return (field.Attributes() & dao::dbDescending) != 0; }
+
 }  // namespace
+
+// The index holds the reference's terms in their order, each sorted and
+// collated alike, over the same condition. The reference may go on with
+// terms the indexes pass appends, but only plain ascending columns: those
+// are all an existing index takes.
+bool CActualizadorBase::IndexShapeDiffers(dao::TableDef& reference_table, dao::Index& index,
+                                          dao::Index& reference_index) {
+  if (index.Where() != reference_index.Where()) return true;
+  const auto fields = index.Fields().Members();
+  const auto wanted = reference_index.Fields().Members();
+  if (fields.size() > wanted.size()) return true;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    dao::Field& want = *wanted[i];
+    if (i < fields.size()) {
+      if (fields[i]->Name() != want.Name() || fields[i]->Collate() != want.Collate() ||
+          Descending(*fields[i]) != Descending(want)) {
+        return true;
+      }
+    } else if (!want.Collate().empty() || Descending(want) ||
+               !ExisteCampo(reference_table, want.Name())) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void CActualizadorBase::RelationRemoval(dao::Database& reference, dao::Database& target) {
   for (const auto& relation : target.Relations().Members()) {
@@ -135,7 +162,8 @@ void CActualizadorBase::IndexRemoval(dao::Database& target, dao::TableDef& refer
              index->IgnoreNulls() != reference_index->IgnoreNulls() ||
              index->Primary() != reference_index->Primary() ||
              index->Required() != reference_index->Required() ||
-             index->Unique() != reference_index->Unique())) {
+             index->Unique() != reference_index->Unique() ||
+             IndexShapeDiffers(reference_table, *index, *reference_index))) {
           verdict = IndexVerdict::kPropertiesDiffer;
         }
       }

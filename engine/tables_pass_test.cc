@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dao/file_format.h"
+#include "dao/storage/file_format.h"
 #include "engine/actualizador_base.h"
 #include "tests/support/engine_fixture.h"
 

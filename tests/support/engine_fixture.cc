@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"

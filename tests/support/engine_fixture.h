@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dao/database.h"
+#include "dao/sqlite/database.h"
 #include "dbupdate/counters.h"
 #include "engine/control_link.h"
 #include "tests/support/scripted_host.h"

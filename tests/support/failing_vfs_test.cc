@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "dao/connection.h"
+#include "dao/storage/connection.h"
 #include "dbupdate/error.h"
 #include "tests/support/temp_dir.h"
 

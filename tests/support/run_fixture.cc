@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "dao/connection.h"
-#include "dao/file_format.h"
-#include "dao/password_lock.h"
+#include "dao/storage/connection.h"
+#include "dao/storage/file_format.h"
+#include "dao/storage/password_lock.h"
 #include "tests/support/engine_fixture.h"
 
 namespace dbupdate::testing {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "dao/connection.h"
-#include "dao/database.h"
-#include "dao/objects.h"
+#include "dao/model/objects.h"
+#include "dao/sqlite/database.h"
+#include "dao/storage/connection.h"
 
 namespace dbupdate::testing {
 namespace {

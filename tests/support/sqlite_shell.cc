@@ -44,11 +44,4 @@ ShellResult RunShell(const std::string& path, const std::string& sql) {
   return result;
 }
 
-void MakeWithShell(const std::string& path, const std::string& sql) {
-  const ShellResult result = RunShell(path, sql);
-  if (result.status != 0) {
-    throw std::runtime_error("sqlite3 failed on " + path + ": " + result.err);
-  }
-}
-
 }  // namespace dbupdate::testing

@@ -1,6 +1,6 @@
-// The sqlite3 shell as a test's other writer and reader: files made, edited
-// and queried by it, as an application's developer or the application
-// itself would, so that a test does not see only what our own layer writes.
+// The sqlite3 shell as the application that uses a file: statements run on
+// it and their output read back, as the application itself would, so that
+// a test does not see the file only through our own layer.
 #pragma once
 
 #include <string>
@@ -16,8 +16,5 @@ struct ShellResult {
 // Runs sql through `sqlite3 -bail path` (statements on standard input, list
 // mode, nulls as NULL); the file is made when it is missing.
 ShellResult RunShell(const std::string& path, const std::string& sql);
-
-// RunShell that must succeed: a failure throws with the shell's message.
-void MakeWithShell(const std::string& path, const std::string& sql);
 
 }  // namespace dbupdate::testing

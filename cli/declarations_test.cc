@@ -1,0 +1,152 @@
+// What SQLite files declare beyond fields and keys (partial and expression
+// indexes, collations, CHECKs, generated columns, table options), brought
+// into line end to end: files made by the sqlite3 shell, the real command,
+// and SQLite's own pragmas as the judge of the result.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dbupdate/counters.h"
+#include "tests/support/command_runner.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/native_schema.h"
+#include "tests/support/temp_dir.h"
+
+namespace dbupdate {
+namespace {
+
+using testing::CommandResult;
+using testing::RunCommand;
+
+struct Case {
+  const char* name;
+  const char* target;     // statements, rows included
+  const char* reference;  // statements
+  const char* rows;       // a query whose rows the run must keep
+};
+
+// The counters of a --json document that say a run changed something: a
+// change counter above 0 or a pass counter above 1.
+std::vector<std::string> Changes(const std::string& json) {
+  std::vector<std::string> changes;
+  for (std::size_t i = 0; i < kCounterCount; ++i) {
+    std::smatch match;
+    const std::string name(kCounterNames[i]);
+    if (!std::regex_search(json, match, std::regex("\"" + name + "\": (-?[0-9]+)"))) {
+      changes.push_back(name + " missing");
+      continue;
+    }
+    const bool pass = name.rfind("PassesOn", 0) == 0;
+    if (std::stoi(match[1]) != (pass ? 1 : 0)) changes.push_back(name + "=" + match[1].str());
+  }
+  return changes;
+}
+
+class Declarations : public ::testing::TestWithParam<Case> {
+ protected:
+  Declarations() : reference_(dir_.File("reference.db")), target_(dir_.File("target.db")) {}
+
+  CommandResult Update() { return RunCommand({"--json", reference_, target_}); }
+
+  testing::TempDir dir_;
+  std::string reference_;
+  std::string target_;
+};
+
+TEST_P(Declarations, OneRunConvergesAndASecondChangesNothing) {
+  const Case& c = GetParam();
+  testing::MakeWithShell(reference_, c.reference);
+  testing::MakeWithShell(target_, c.target);
+  const auto rows = testing::QueryFile(target_, c.rows);
+  const auto expected = testing::NativeSchema(reference_);
+
+  const CommandResult first = Update();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(testing::LinesDifference(expected, testing::NativeSchema(target_)), "");
+  EXPECT_EQ(testing::QueryFile(target_, c.rows), rows);
+  EXPECT_EQ(testing::FileProblems(target_), std::vector<std::string>{});
+
+  const CommandResult second = Update();
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(Changes(second.out), std::vector<std::string>{}) << second.out;
+  EXPECT_EQ(testing::LinesDifference(expected, testing::NativeSchema(target_)), "");
+}
+
+constexpr const char* kItems =
+    "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+    "INSERT INTO items (a, b) VALUES ('x', 1), ('Y', -2), (NULL, 30), ('z', NULL);";
+constexpr const char* kItemsRows = "SELECT id, a, b FROM items ORDER BY id";
+
+const Case kIndexCases[] = {
+    {"NewPartialIndex", kItems,
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_b ON items (b) WHERE b > 0;",
+     kItemsRows},
+    {"NewExpressionIndex", kItems,
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_lower ON items (lower(a), b + 1);",
+     kItemsRows},
+    {"NewIndexWithCollationAndOrder", kItems,
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_ab ON items (a COLLATE NOCASE DESC, b);",
+     kItemsRows},
+    {"NewUniquePartialIndex", kItems,
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE UNIQUE INDEX items_ua ON items (a) WHERE b > 0;",
+     kItemsRows},
+    {"ChangedCondition",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "INSERT INTO items (a, b) VALUES ('x', 1), ('y', 20);"
+     "CREATE INDEX items_b ON items (b) WHERE b > 0;",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_b ON items (b) WHERE b > 10;",
+     kItemsRows},
+    {"ChangedCollation",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "INSERT INTO items (a, b) VALUES ('x', 1);"
+     "CREATE INDEX items_a ON items (a);",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_a ON items (a COLLATE NOCASE);",
+     kItemsRows},
+    {"ChangedColumnOrder",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "INSERT INTO items (a, b) VALUES ('x', 1);"
+     "CREATE INDEX items_ab ON items (a, b);",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_ab ON items (b, a);",
+     kItemsRows},
+    {"ChangedSortOrder",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "INSERT INTO items (a, b) VALUES ('x', 1);"
+     "CREATE INDEX items_a ON items (a);",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_a ON items (a DESC);",
+     kItemsRows},
+    {"ChangedExpression",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "INSERT INTO items (a, b) VALUES ('x', 1);"
+     "CREATE INDEX items_e ON items (abs(b));",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE INDEX items_e ON items (b * 2);",
+     kItemsRows},
+    {"ObsoleteExpressionIndex",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "INSERT INTO items (a, b) VALUES ('x', 1);"
+     "CREATE INDEX items_e ON items (abs(b)) WHERE a IS NOT NULL AND b < 5;",
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);", kItemsRows},
+    {"ExpressionIndexOverARebuiltTable",
+     "CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, a TEXT, b INT, old TEXT);"
+     "INSERT INTO items (a, b, old) VALUES ('x', 1, 'o');"
+     "CREATE INDEX items_e ON items (lower(a)) WHERE b > 0;",
+     "CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, a TEXT CHECK (a <> 'q'), b INT);"
+     "CREATE INDEX items_e ON items (lower(a)) WHERE b > 0;",
+     "SELECT id, a, b FROM items ORDER BY id"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Indexes, Declarations, ::testing::ValuesIn(kIndexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dbupdate

@@ -1,0 +1,25 @@
+// Small text helpers every layer shares: names compared as automation and
+// SQLite compare them (ASCII letters without case), and blanks trimmed off
+// a value. Pure functions over the bytes; nothing here can fail.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace dbupdate {
+
+// ASCII letters compared without regard to case; every other byte as it is.
+inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// text without the characters of blanks at either end.
+inline std::string_view Trimmed(std::string_view text, std::string_view blanks = " \t") {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace dbupdate

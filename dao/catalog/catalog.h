@@ -1,0 +1,164 @@
+// The schema of one open file as the model shows it, and every change to
+// it: in place where SQLite can, else by a table rebuild that waits until
+// something needs the table's rows (FlushTable, a statement over them,
+// Close). Owns the per-table pending definitions; fails with the engine's
+// numbered Errors, leaving file and model as they were.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dao/catalog/foreign_key_cache.h"
+#include "dao/convert/value_conversion.h"
+#include "dao/model/table_spec.h"
+#include "dao/storage/connection.h"
+
+namespace dbupdate::dao {
+
+struct TableState {
+  TableSpec spec;
+  bool pending = false;  // the stored table differs from spec
+  // Pending only: by field uid, the expression over a stored row that fills
+  // the field at the rebuild; a field without one gets its default.
+  std::map<int64_t, std::string> fills;
+  // Pending only: the fills that are stored columns holding no null.
+  std::set<std::string> fills_without_nulls;
+  // Pending only: the stored table has no rowid (the model's may have lost
+  // its key, and with it WITHOUT ROWID).
+  bool stored_without_rowid = false;
+  // Pending only: the fills that are stored columns copied as they are,
+  // with the stored column's name.
+  std::map<std::string, std::string> stored_columns;
+  // Pending only: by field uid, the stored column the field was when the
+  // table began to wait; its values are unchanged while that is its fill.
+  std::map<int64_t, std::string> own_columns;
+  bool dropped = false;
+};
+
+struct RelationState {
+  RelationSpec spec;
+  bool dropped = false;
+};
+
+class Catalog {
+ public:
+  explicit Catalog(Connection& connection);
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
+
+  const std::vector<std::shared_ptr<TableState>>& tables() const { return tables_; }
+  const std::vector<std::shared_ptr<RelationState>>& relations() const { return relations_; }
+  std::shared_ptr<TableState> FindTable(const std::string& name) const;
+  std::shared_ptr<RelationState> FindRelation(const std::string& name) const;
+  int64_t NewUid() { return next_uid_++; }
+  // Re-reads the file; only when no table waits for its rebuild.
+  void Reload();
+
+  // The run's transaction: foreign keys are not enforced while it is open;
+  // every rebuild checks its own tables instead.
+  void BeginTransaction();
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const { return in_transaction_; }
+
+  void AppendTable(TableSpec spec);
+  void DeleteTable(const std::string& name);
+  void RenameTable(TableState& table, const std::string& name);
+  void SetTableHidden(TableState& table, bool hidden);
+
+  // Returns the new member's uid.
+  int64_t AppendField(TableState& table, FieldSpec field);
+  void DeleteField(TableState& table, const std::string& name);
+  void RenameField(TableState& table, int64_t uid, const std::string& name);
+  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength, Collate.
+  void ChangeField(TableState& table, const FieldSpec& changed);
+  void MoveField(TableState& table, int64_t uid, int16_t position);
+
+  int64_t AppendIndex(TableState& table, IndexSpec index);
+  void DeleteIndex(TableState& table, const std::string& name);
+  // One more field at the end of an appended index: an ordinary index is
+  // made again over the new list, the primary key by the table's rebuild.
+  void AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field);
+
+  void AppendRelation(RelationSpec relation);
+  void DeleteRelation(const std::string& name);
+  // Deletes the rows with a null in any of the fields; returns how many. A
+  // table waiting for its rebuild keeps waiting when the fields are stored
+  // columns as they are: the rebuild copies what the deletion leaves.
+  int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields);
+  // Deletes the stored rows of foreign_table that break a relation over the
+  // pairs; returns how many. What it leaves is known to hold no orphan.
+  int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
+                        const std::vector<RelationFieldSpec>& pairs);
+
+  // Fills each target from its source converted to the target's definition
+  // when the table is rebuilt; returns the table's row count.
+  struct Copy {
+    int64_t source_uid;
+    int64_t target_uid;
+  };
+  int64_t CopyColumns(TableState& table, const std::vector<Copy>& copies);
+
+  void Flush(TableState& table);
+  void FlushAll();
+
+  // The table as the model shows it, for a FROM clause.
+  std::string RowSource(const TableState& table) const;
+  int64_t rows_copied() const { return rows_copied_; }
+  // What the conversions of every copy so far did to single values.
+  const ConversionCounts& conversions() const { return *counts_; }
+  int schema_format();
+
+  Connection& connection() { return connection_; }
+
+ private:
+  class Change;
+  void Load();
+  void MarkPending(TableState& table);
+  void Rebuild(TableState& table);
+  void ReplaceStoredTable(TableState& table);
+  // Adds the index to the model and the file; rebuild: carries out the
+  // table's rebuild now. All or nothing.
+  void AddIndex(TableState& table, IndexSpec& index, bool rebuild);
+  void KeepNulls(TableState& table);
+  void SaveExtras(const TableState& table);
+  void WriteOwnTriggers(const TableSpec& table);
+  void DropOwnTriggers(const std::string& table);
+  // One column ("name" or "sql") of the table's triggers, in file order:
+  // those of our own, or those of the file's writers.
+  std::vector<std::string> Triggers(const std::string& table, const char* column, bool own);
+  std::vector<const RelationSpec*> KeysOf(const std::string& table) const;
+  std::string FillSql(const TableState& table, const FieldSpec& field) const;
+  std::string CopyFill(const TableState& table, const FieldSpec& source, FieldSpec& target) const;
+  std::string FreePhysicalName(const std::string& name, const std::string& table) const;
+  void RefreshFromFile(TableState& table);
+  void ShowSystemTable();
+  bool Any(const std::string& sql);
+  bool Settled(const std::string& table, const std::string& rebuilt) const;
+  // keys_met: the table's own foreign keys are known to hold for its rows;
+  // waiting gets the checks that wait for another table's rebuild.
+  std::vector<std::string> CheckedAfterRebuild(const TableState& table, bool keys_met,
+                                               std::vector<std::string>& waiting) const;
+  Violations CountViolations(const std::vector<std::string>& tables);
+  bool KeysKnownMet(const std::string& table);
+  bool TryNative(const std::string& sql);
+  void ExecSingle(const std::string& sql);
+
+  Connection& connection_;
+  std::vector<std::shared_ptr<TableState>> tables_;
+  std::vector<std::shared_ptr<RelationState>> relations_;
+  int64_t next_uid_ = 1;
+  bool in_transaction_ = false;
+  int64_t rows_copied_ = 0;
+  int savepoint_depth_ = 0;
+  std::shared_ptr<ConversionCounts> counts_;
+  // Orphan-free pairings and the checks that wait for a rebuild.
+  ForeignKeyCache keys_;
+};
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,265 @@
+// Catalog's changes to the fields of a table: appended, deleted, renamed,
+// changed, moved, and the copy of columns into them.
+#include <algorithm>
+
+#include "dao/catalog/catalog.h"
+#include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/relation_store.h"
+#include "dao/catalog/schema_sql.h"
+#include "dao/convert/type_map.h"
+#include "dao/model/objects.h"
+#include "dao/sql/column_rename.h"
+#include "dbupdate/error.h"
+
+namespace dbupdate::dao {
+
+namespace {
+
+FieldSpec* FindFieldLike(TableSpec& table, std::string_view name) {
+  for (auto& field : table.fields) {
+    if (SameName(field.name, name)) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
+  if (field.name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (FindFieldLike(table.spec, field.name)) {
+    Fail(3191, "Can't define field '" + field.name + "' more than once.");
+  }
+  DeclaredType(field.type, field.size, false);
+  if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
+  if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
+  NormaliseField(field);
+  field.uid = next_uid_++;
+  const size_t count = table.spec.fields.size();
+  const size_t position =
+      field.ordinal && *field.ordinal >= 0 && static_cast<size_t>(*field.ordinal) < count
+          ? static_cast<size_t>(*field.ordinal)
+          : count;
+  field.ordinal.reset();
+  const bool numbered = (field.attributes & dbAutoIncrField) != 0;
+  Change change(*this);
+  bool native = false;
+  if (!table.pending && position == count && !numbered) {
+    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
+                       ColumnSql(field, false, false, ""));
+    // SQLite adds no NOT NULL column without a default to a table with rows.
+    if (!native && field.required && !field.default_text) {
+      field.nulls_kept = true;
+      native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
+                         ColumnSql(field, false, false, ""));
+      field.nulls_kept = native;
+    }
+  }
+  const bool was_pending = table.pending;
+  if (!native) MarkPending(table);
+  table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position),
+                           field);
+  if (numbered) {
+    table.fills[field.uid] =
+        table.stored_without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
+  }
+  try {
+    SaveExtras(table);
+  } catch (const Error&) {
+    table.spec.fields.erase(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position));
+    table.fills.erase(field.uid);
+    if (!was_pending) table.pending = false;
+    throw;
+  }
+  change.Done();
+  return field.uid;
+}
+
+void Catalog::DeleteField(TableState& table, const std::string& name) {
+  FieldSpec* field = FindField(table.spec, name);
+  if (!field) Fail(3265, "Item not found in this collection: field '" + name + "'.");
+  for (const auto& index : table.spec.indexes) {
+    if (IndexUses(index, name)) {
+      Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" +
+                     name + "' is in index '" + index.name + "'.");
+    }
+  }
+  for (const auto& relation : relations_) {
+    for (const auto& pair : relation->spec.fields) {
+      if ((relation->spec.table == table.spec.name && pair.name == name) ||
+          (relation->spec.foreign_table == table.spec.name && pair.foreign_name == name)) {
+        Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" +
+                       name + "' is in relationship '" + relation->spec.name + "'.");
+      }
+    }
+  }
+  const int64_t uid = field->uid;
+  Change change(*this);
+  bool native = false;
+  if (!table.pending) {
+    // SQLite drops no column that a trigger names; ours come back after.
+    DropOwnTriggers(table.spec.name);
+    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " DROP COLUMN " +
+                       QuoteIdentifier(name));
+  }
+  if (!native) MarkPending(table);
+  auto it = std::find_if(table.spec.fields.begin(), table.spec.fields.end(),
+                         [&](const FieldSpec& f) { return f.uid == uid; });
+  table.spec.fields.erase(it);
+  table.fills.erase(uid);
+  SaveExtras(table);
+  change.Done();
+}
+
+void Catalog::RenameField(TableState& table, int64_t uid, const std::string& name) {
+  FieldSpec* field = nullptr;
+  for (auto& f : table.spec.fields) {
+    if (f.uid == uid) field = &f;
+  }
+  if (!field || field->name == name) return;
+  if (name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (FieldSpec* other = FindFieldLike(table.spec, name); other && other->uid != uid) {
+    Fail(3191, "Can't define field '" + name + "' more than once.");
+  }
+  const std::string old = field->name;
+  Change change(*this);
+  bool native = false;
+  if (!table.pending) {
+    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " RENAME COLUMN " +
+                       QuoteIdentifier(old) + " TO " + QuoteIdentifier(name));
+  }
+  if (!native) {
+    MarkPending(table);
+    // SQLite renames the column in the texts it keeps; the pending ones are ours to rename.
+    for (auto& f : table.spec.fields) {
+      if (!f.validation_rule.empty()) {
+        f.validation_rule = RenameColumnReferences(f.validation_rule, old, name);
+      }
+    }
+    for (auto* texts : {&table.spec.table_checks, &table.spec.generated_columns}) {
+      for (auto& text : *texts) text = RenameColumnReferences(text, old, name, true);
+    }
+  }
+  field->name = name;
+  for (auto& index : table.spec.indexes) {
+    for (auto& f : index.fields) {
+      if (f.expression && !native) f.name = RenameColumnReferences(f.name, old, name);
+      if (!f.expression && f.name == old) f.name = name;
+    }
+    if (!index.where.empty() && !native) {
+      index.where = RenameColumnReferences(index.where, old, name);
+    }
+  }
+  for (const auto& relation : relations_) {
+    for (auto& pair : relation->spec.fields) {
+      if (relation->spec.table == table.spec.name && pair.name == old) pair.name = name;
+      if (relation->spec.foreign_table == table.spec.name && pair.foreign_name == old) {
+        pair.foreign_name = name;
+      }
+    }
+    if (IsStoredRelation(relation->spec)) SaveRelationSettings(connection_, relation->spec);
+  }
+  if (native) RefreshFromFile(table);
+  SaveExtras(table);
+  change.Done();
+}
+
+void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
+  FieldSpec* field = nullptr;
+  for (auto& f : table.spec.fields) {
+    if (f.uid == changed.uid) field = &f;
+  }
+  if (!field) Fail(3265, "Item not found in this collection: field '" + changed.name + "'.");
+  if (changed.default_text) ValidateExpression(*changed.default_text, true, field->name);
+  if (!changed.validation_rule.empty()) {
+    ValidateExpression(changed.validation_rule, false, field->name);
+  }
+  const IndexSpec* key = PrimaryIndex(table.spec);
+  if (!changed.required && field->required && key && IndexUses(*key, field->name)) {
+    Fail(3057,
+         "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
+  }
+  if (changed.required && !field->required &&
+      Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field->name) +
+          " IS NULL LIMIT 1")) {
+    Fail(3057, "Required can't be set on field '" + field->name +
+                   "': existing records hold no value in it.");
+  }
+  if (changed.required == field->required && changed.default_text == field->default_text &&
+      changed.validation_rule == field->validation_rule &&
+      changed.validation_text == field->validation_text &&
+      changed.allow_zero_length == field->allow_zero_length && changed.collate == field->collate) {
+    return;
+  }
+  Change change(*this);
+  const bool constraint_change =
+      changed.required != field->required || changed.default_text != field->default_text ||
+      changed.validation_rule != field->validation_rule ||
+      changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty() ||
+      changed.collate != field->collate;
+  if (constraint_change) MarkPending(table);
+  field->required = changed.required;
+  field->default_text = changed.default_text;
+  field->validation_rule = changed.validation_rule;
+  field->validation_text = changed.validation_text;
+  field->allow_zero_length = changed.allow_zero_length;
+  field->collate = changed.collate;
+  SaveExtras(table);
+  change.Done();
+}
+
+void Catalog::MoveField(TableState& table, int64_t uid, int16_t position) {
+  auto& fields = table.spec.fields;
+  auto it =
+      std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.uid == uid; });
+  if (it == fields.end()) return;
+  const auto from = static_cast<size_t>(it - fields.begin());
+  const size_t to =
+      std::min(static_cast<size_t>(std::max<int16_t>(position, 0)), fields.size() - 1);
+  if (from == to) return;
+  MarkPending(table);
+  FieldSpec moved = std::move(*it);
+  fields.erase(it);
+  fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+}
+
+int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies) {
+  MarkPending(table);
+  std::vector<std::pair<int64_t, std::string>> fills;
+  for (const auto& copy : copies) {
+    const FieldSpec* source = nullptr;
+    FieldSpec* target = nullptr;
+    for (auto& field : table.spec.fields) {
+      if (field.uid == copy.source_uid) source = &field;
+      if (field.uid == copy.target_uid) target = &field;
+    }
+    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
+    if (target->attributes & dbAutoIncrField) continue;
+    fills.emplace_back(target->uid, CopyFill(table, *source, *target));
+  }
+  // The values are converted once, by the table's rebuild; only the row
+  // count is needed now.
+  auto stmt = connection_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
+  return stmt.Int(0);
+}
+
+// A field whose type stays takes every value as it is stored; only a change
+// of type converts. A column that would store the same values otherwise
+// (TEXT and MEMO are both memo fields) keeps the source's declaration.
+std::string Catalog::CopyFill(const TableState& table, const FieldSpec& source,
+                              FieldSpec& target) const {
+  const std::string value = FillSql(table, source);
+  if (source.type == target.type && source.size == target.size) {
+    if (StorageOf(TypeWordsOf(target)) != StorageOf(TypeWordsOf(source))) {
+      target.declared_type = source.declared_type;
+    }
+    if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
+    return value;
+  }
+  return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
+         std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
+         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ")";
+}
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,225 @@
+// Catalog's changes to the indexes of a table: appended, a field appended
+// to one, deleted.
+#include <algorithm>
+#include <set>
+
+#include "dao/catalog/catalog.h"
+#include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/schema_reader.h"
+#include "dao/catalog/schema_sql.h"
+#include "dao/sql/sql_ast.h"
+#include "dbupdate/error.h"
+
+namespace dbupdate::dao {
+
+namespace {
+
+std::string ColumnNames(const std::vector<IndexFieldSpec>& fields) {
+  std::string sql;
+  for (const auto& field : fields) {
+    if (!sql.empty()) sql += ", ";
+    sql += IndexOperand(field);
+  }
+  return sql;
+}
+
+// A term that names no column of the table is an expression when it reads
+// as one; a plain name that is no column is not found.
+bool IsExpressionTerm(const std::string& text) {
+  try {
+    const sql::CreateIndex parsed = sql::ParseCreateIndex("CREATE INDEX i ON t (" + text + ")");
+    return parsed.columns.size() == 1 && parsed.columns[0].name.empty();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
+  if (index.name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& other : table.spec.indexes) {
+    if (SameName(other.name, index.name)) Fail(3284, "Index '" + index.name + "' already exists.");
+  }
+  if (index.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  for (size_t i = 0; i < index.fields.size(); ++i) {
+    index.fields[i].expression = !FindField(table.spec, index.fields[i].name) && !index.primary &&
+                                 IsExpressionTerm(index.fields[i].name);
+    if (!index.fields[i].expression && !FindField(table.spec, index.fields[i].name)) {
+      Fail(3265, "Item not found in this collection: field '" + index.fields[i].name +
+                     "' of index '" + index.name + "'.");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (index.fields[i].name == index.fields[j].name) {
+        Fail(3191, "Can't define field '" + index.fields[i].name + "' more than once.");
+      }
+    }
+  }
+  if (index.primary && PrimaryIndex(table.spec)) Fail(3283, "Primary key already exists.");
+  if (index.primary && !index.where.empty())
+    Fail(3219, "Invalid operation: a primary key holds every row.");
+  ValidateIndexTexts(index);
+  NormaliseIndex(index);
+  const std::string source = RowSource(table);
+  if ((index.primary || index.required) &&
+      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NULL", " OR ") +
+          " LIMIT 1")) {
+    Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name +
+                   "' can't contain a Null value.");
+  }
+  const auto duplicates = [&] {
+    Fail(3022,
+         "The changes you requested to the table '" + table.spec.name +
+             "' were not successful because they would create duplicate values in the index '" +
+             index.name + "'.");
+  };
+  index.uid = next_uid_++;
+  const bool was_pending = table.pending;
+  // A new key is made by the table's rebuild, which sorts the rows for it
+  // anyway: rebuilding now makes that sort the search for duplicates. Rows
+  // that wait for other changes may fail the rebuild for one of those, an
+  // error that belongs to a later call: then the key waits with them,
+  // searched for duplicates on its own.
+  if (index.primary) {
+    try {
+      AddIndex(table, index, true);
+      return index.uid;
+    } catch (const Error& error) {
+      if (!was_pending) {
+        if (error.number() == 3022) duplicates();
+        throw;
+      }
+    }
+  }
+  // Another unique index over stored rows is its own search, made natively.
+  const std::string condition = IndexCondition(index);
+  if (index.unique && was_pending &&
+      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
+          (condition.empty() ? "" : " AND (" + condition + ")") + " GROUP BY " +
+          ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
+    duplicates();
+  }
+  try {
+    AddIndex(table, index, false);
+  } catch (const Error& error) {
+    if (error.number() == 3022 && index.unique && !was_pending) duplicates();
+    throw;
+  }
+  return index.uid;
+}
+
+void Catalog::AddIndex(TableState& table, IndexSpec& index, bool rebuild) {
+  const TableSpec before = table.spec;
+  const bool was_pending = table.pending;
+  const int64_t copied_before = rows_copied_;
+  Change change(*this);
+  try {
+    if (index.primary) {
+      MarkPending(table);
+      for (const auto& key_field : index.fields)
+        FindField(table.spec, key_field.name)->required = true;
+    } else {
+      index.physical_name = FreePhysicalName(index.name, table.spec.name);
+      if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
+    }
+    table.spec.indexes.push_back(index);
+    SaveExtras(table);
+    if (rebuild) {
+      Rebuild(table);
+      table.pending = false;
+      table.fills.clear();
+    }
+  } catch (const Error&) {
+    table.spec = before;
+    table.pending = was_pending;
+    if (!was_pending) table.fills.clear();
+    rows_copied_ = copied_before;
+    throw;
+  }
+  change.Done();
+}
+
+void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field) {
+  IndexSpec* index = nullptr;
+  for (auto& i : table.spec.indexes) {
+    if (i.uid == uid) index = &i;
+  }
+  if (!index)
+    Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+  if (index->foreign) {
+    Fail(3281, "Can't change index '" + index->name + "': it is used in relationship '" +
+                   index->name + "'.");
+  }
+  FieldSpec* column = FindField(table.spec, field.name);
+  if (!column) {
+    Fail(3265, "Item not found in this collection: field '" + field.name + "' of index '" +
+                   index->name + "'.");
+  }
+  if (IndexUses(*index, field.name))
+    Fail(3191, "Can't define field '" + field.name + "' more than once.");
+  if ((index->primary || index->required) &&
+      Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field.name) +
+          " IS NULL LIMIT 1")) {
+    Fail(3058, "Index or primary key '" + index->name + "' of table '" + table.spec.name +
+                   "' can't contain a Null value.");
+  }
+  Change change(*this);
+  const IndexSpec before = *index;
+  const bool was_required = column->required;
+  index->fields.push_back(field);
+  try {
+    if (index->primary || index->from_constraint) {
+      if (index->primary) column->required = true;
+      MarkPending(table);
+    } else if (!table.pending) {
+      connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
+                                                           ? before.name
+                                                           : before.physical_name));
+      ExecSingle(CreateIndexSql(table.spec.name, *index));
+    }
+    SaveExtras(table);
+  } catch (const Error&) {
+    *index = before;
+    column->required = was_required;
+    throw;
+  }
+  change.Done();
+}
+
+void Catalog::DeleteIndex(TableState& table, const std::string& name) {
+  IndexSpec* index = FindIndex(table.spec, name);
+  if (!index) Fail(3265, "Item not found in this collection: index '" + name + "'.");
+  for (const auto& relation : relations_) {
+    const RelationSpec& r = relation->spec;
+    if (index->foreign && r.name == name && r.foreign_table == table.spec.name) {
+      Fail(3281,
+           "Can't delete this index or table. It is either the current index or is used in a "
+           "relationship: '" +
+               r.name + "'.");
+    }
+    std::set<std::string> referenced;
+    for (const auto& pair : r.fields) referenced.insert(pair.name);
+    if (r.table == table.spec.name && index->unique && NameSet(index->fields) == referenced) {
+      Fail(3303, "Can't delete or change index '" + name + "': it is used in relationship '" +
+                     r.name + "'.");
+    }
+  }
+  const int64_t uid = index->uid;
+  Change change(*this);
+  if (index->primary || index->from_constraint) {
+    MarkPending(table);
+    // A table without a key cannot be WITHOUT ROWID: it keeps its rows under new rowids.
+    if (index->primary) table.spec.without_rowid = false;
+  } else if (!table.pending && !index->virtual_only) {
+    connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
+                                                         ? index->name
+                                                         : index->physical_name));
+  }
+  auto& indexes = table.spec.indexes;
+  indexes.erase(std::find_if(indexes.begin(), indexes.end(),
+                             [&](const IndexSpec& i) { return i.uid == uid; }));
+  SaveExtras(table);
+  change.Done();
+}
+
+}  // namespace dbupdate::dao

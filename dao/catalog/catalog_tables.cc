@@ -1,0 +1,155 @@
+// Catalog's changes to the tables of the file: appended, deleted, hidden
+// or shown, renamed.
+#include <algorithm>
+
+#include "dao/catalog/catalog.h"
+#include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/relation_store.h"
+#include "dao/catalog/schema_reader.h"
+#include "dao/catalog/schema_sql.h"
+#include "dao/convert/type_map.h"
+#include "dao/model/objects.h"
+#include "dao/storage/system_table.h"
+#include "dbupdate/error.h"
+
+namespace dbupdate::dao {
+
+void Catalog::AppendTable(TableSpec spec) {
+  if (spec.name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& table : tables_) {
+    if (SameName(table->spec.name, spec.name)) {
+      Fail(3010, "Table '" + spec.name + "' already exists.");
+    }
+  }
+  if (schema_format() < 4) {
+    Fail(3310,
+         "This property isn't supported for external data sources or for databases created with a "
+         "previous version of the database engine.");
+  }
+  if (spec.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  for (size_t i = 0; i < spec.fields.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameName(spec.fields[i].name, spec.fields[j].name)) {
+        Fail(3191, "Can't define field '" + spec.fields[i].name + "' more than once.");
+      }
+    }
+  }
+  int primaries = 0;
+  for (auto& index : spec.indexes) {
+    NormaliseIndex(index);
+    if (!index.primary) continue;
+    if (++primaries > 1) Fail(3283, "Primary key already exists.");
+    for (const auto& key_field : index.fields) {
+      if (FieldSpec* field = FindField(spec, key_field.name)) field->required = true;
+    }
+  }
+  for (auto& field : spec.fields) {
+    field.ordinal.reset();
+    if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
+    if (!field.validation_rule.empty())
+      ValidateExpression(field.validation_rule, false, field.name);
+    DeclaredType(field.type, field.size, false);
+    NormaliseField(field);
+  }
+  const bool hidden = (spec.attributes & dbHiddenObject) != 0;
+  spec.attributes =
+      (hidden ? dbHiddenObject : 0) | (IsSystemTableName(spec.name) ? dbSystemObject : 0);
+  auto state = std::make_shared<TableState>();
+  state->spec = std::move(spec);
+  Change change(*this);
+  for (auto& index : state->spec.indexes) {
+    if (!index.primary) index.physical_name = FreePhysicalName(index.name, state->spec.name);
+  }
+  ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
+  {
+    auto stmt =
+        connection_.Prepare("SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    stmt.BindText(1, state->spec.name);
+    stmt.Step();
+    state->spec.order = stmt.Int(0);
+  }
+  for (const auto& index : state->spec.indexes) {
+    if (!index.primary) ExecSingle(CreateIndexSql(state->spec.name, index));
+  }
+  tables_.push_back(state);
+  try {
+    if (hidden) {
+      SystemTable(connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
+      ShowSystemTable();
+    }
+    SaveExtras(*state);
+  } catch (const Error&) {
+    tables_.pop_back();
+    throw;
+  }
+  change.Done();
+}
+
+void Catalog::DeleteTable(const std::string& name) {
+  auto table = FindTable(name);
+  if (!table) Fail(3265, "Item not found in this collection: table '" + name + "'.");
+  for (const auto& relation : relations_) {
+    if (relation->spec.table == name || relation->spec.foreign_table == name) {
+      Fail(3281, "Can't delete table '" + name + "': it is used in relationship '" +
+                     relation->spec.name + "'.");
+    }
+  }
+  Change change(*this);
+  connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  SystemTable system(connection_);
+  for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
+  change.Done();
+  keys_.ForgetOrphansOf(name);
+  table->dropped = true;
+  tables_.erase(std::find(tables_.begin(), tables_.end(), table));
+}
+
+void Catalog::SetTableHidden(TableState& table, bool hidden) {
+  Change change(*this);
+  SystemTable system(connection_);
+  if (hidden) {
+    system.Set(kTableKind, table.spec.name, kHiddenSetting, "1");
+    ShowSystemTable();
+  } else {
+    system.Erase(kTableKind, table.spec.name, kHiddenSetting);
+  }
+  change.Done();
+  table.spec.attributes =
+      hidden ? table.spec.attributes | dbHiddenObject : table.spec.attributes & ~dbHiddenObject;
+}
+
+void Catalog::RenameTable(TableState& table, const std::string& name) {
+  if (name == table.spec.name) return;
+  if (name.empty()) Fail(3125, "'' isn't a valid name.");
+  for (const auto& other : tables_) {
+    if (other.get() != &table && SameName(other->spec.name, name)) {
+      Fail(3010, "Table '" + name + "' already exists.");
+    }
+  }
+  const std::string old = table.spec.name;
+  Change change(*this);
+  connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " + QuoteIdentifier(name));
+  SystemTable system(connection_);
+  for (const char* kind : {kFieldKind, kIndexKind, kTableKind})
+    system.RenameObject(kind, old, name);
+  std::vector<std::pair<RelationSpec*, RelationSpec>> renamed;
+  for (const auto& relation : relations_) {
+    RelationSpec changed = relation->spec;
+    if (changed.table == old) changed.table = name;
+    if (changed.foreign_table == old) changed.foreign_table = name;
+    if (IsStoredRelation(changed)) SaveRelationSettings(connection_, changed);
+    renamed.emplace_back(&relation->spec, std::move(changed));
+  }
+  table.spec.name = name;
+  try {
+    if (!table.pending) WriteOwnTriggers(table.spec);
+  } catch (const Error&) {
+    table.spec.name = old;
+    throw;
+  }
+  change.Done();
+  keys_.RenameTable(old, name);
+  for (auto& [spec, changed] : renamed) *spec = std::move(changed);
+}
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,531 @@
+#include "dao/catalog/schema_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "dao/catalog/relation_store.h"
+#include "dao/convert/type_map.h"
+#include "dao/model/objects.h"
+#include "dao/sql/sql_ast.h"
+#include "dao/storage/system_table.h"
+
+namespace dbupdate::dao {
+
+namespace {
+
+struct SchemaEntry {
+  std::string name;
+  std::string sql;  // empty for an index SQLite made for a constraint
+  int64_t rowid = 0;
+};
+
+struct IndexListEntry {
+  bool unique = false;
+  std::string origin;
+  bool partial = false;
+};
+
+// A foreign key as read, before the referenced table is known.
+struct PendingKey {
+  std::string foreign_table;
+  sql::ForeignKey key;
+};
+
+// Upper case with quotes and blanks gone: how two spellings of one condition compare.
+std::string Squeezed(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '[' || c == ']' || c == '`' ||
+        std::isspace(static_cast<unsigned char>(c))) {
+      continue;
+    }
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+std::string SettingKey(const char* setting, const std::string& member) {
+  return std::string(setting) + ":" + member;
+}
+
+// Settings of one kind, by table, then by "Setting:member".
+using Extras = std::map<std::string, std::map<std::string, std::string>>;
+
+Extras LoadExtras(Connection& connection, const char* kind) {
+  Extras extras;
+  for (auto& entry : SystemTable(connection).Entries(kind)) {
+    extras[entry.object][entry.name] = entry.value;
+  }
+  return extras;
+}
+
+// A member's setting, or with no member the setting of the object itself.
+const std::string* Extra(const Extras& extras, const std::string& table, const char* setting,
+                         const std::string& member = "") {
+  auto t = extras.find(table);
+  if (t == extras.end()) return nullptr;
+  auto s = t->second.find(member.empty() ? std::string(setting) : SettingKey(setting, member));
+  return s == t->second.end() ? nullptr : &s->second;
+}
+
+class TableReader {
+ public:
+  TableReader(Connection& connection, int64_t& next_uid, const Extras& field_extras,
+              const Extras& index_extras)
+      : next_uid_(next_uid),
+        field_extras_(field_extras),
+        index_extras_(index_extras),
+        connection_(connection) {}
+
+  TableSpec Read(const SchemaEntry& entry, const std::vector<SchemaEntry>& indexes,
+                 std::vector<PendingKey>& keys);
+
+ private:
+  void ReadColumns(TableSpec& table, const sql::CreateTable& parsed);
+  void ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parsed);
+  void ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
+                   const std::vector<SchemaEntry>& indexes);
+  std::optional<std::vector<IndexFieldSpec>> IndexColumns(const std::string& index);
+  void ReadConstraintIndexes(std::map<std::string, IndexListEntry>& listed,
+                             const std::string& table);
+  Statement& Cached(std::optional<Statement>& statement, const char* sql);
+  std::string UniqueName(const TableSpec& table, const sql::CreateTable& parsed,
+                         const std::vector<IndexFieldSpec>& fields);
+
+  int64_t& next_uid_;
+  const Extras& field_extras_;
+  const Extras& index_extras_;
+  Connection& connection_;
+  // Only for indexes SQLite made for UNIQUE constraints, which no statement shows.
+  std::optional<Statement> index_list_;
+  std::optional<Statement> index_columns_;
+  std::vector<std::pair<int, std::string>> key_columns_;  // pk position, column
+};
+
+Statement& TableReader::Cached(std::optional<Statement>& statement, const char* sql) {
+  if (!statement) statement.emplace(connection_.Prepare(sql));
+  statement->Reset();
+  return *statement;
+}
+
+// SQLite's own view of a column, from the statement it keeps: the DEFAULT as
+// written, an expression in its parentheses. Every key column reads Required,
+// whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
+void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
+  key_columns_.clear();
+  auto key_position = [&](const std::string& name) {
+    int position = 0;
+    for (const auto& column : parsed.columns) {
+      if (column.primary_key) return SameName(column.name, name) ? 1 : 0;
+    }
+    for (const auto& constraint : parsed.constraints) {
+      if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey) continue;
+      for (const auto& column : constraint.columns) {
+        ++position;
+        if (SameName(column.name, name)) return position;
+      }
+    }
+    return 0;
+  };
+  for (const auto& def : parsed.columns) {
+    const std::string& name = def.name;
+    if (def.generated) {
+      table.generated_columns.push_back(QuoteIdentifier(name) + " " + def.type_text +
+                                        " GENERATED ALWAYS AS (" + *def.generated + ")" +
+                                        (def.generated_stored ? " STORED" : " VIRTUAL"));
+      continue;
+    }
+    FieldSpec field;
+    field.uid = next_uid_++;
+    field.name = name;
+    const std::string& declared = def.declared_type;
+    const FieldTypeInfo info = TypeFromDeclared(declared);
+    field.type = info.type;
+    field.size = info.size;
+    field.attributes = dbFixedField | dbUpdatableField;
+    if (IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary) {
+      field.attributes = dbVariableField | dbUpdatableField;
+    }
+    const int position = key_position(name);
+    field.required = def.not_null || position > 0;
+    field.key_without_not_null = position > 0 && !def.not_null;
+    field.default_text = def.default_text;
+    if (position > 0) key_columns_.emplace_back(position, name);
+    field.allow_zero_length = IsTextType(field.type);
+    field.collate = def.collate;
+    const std::string zero_check = def.checks.empty() ? "" : Squeezed(ZeroLengthCheck(name));
+    for (const auto& check : def.checks) {
+      if (IsTextType(field.type) && field.allow_zero_length && check.name.empty() &&
+          Squeezed(check.expression) == zero_check) {
+        field.allow_zero_length = false;
+      } else if (field.validation_rule.empty()) {
+        field.validation_rule = check.expression;
+        field.validation_text = check.name;
+      } else {
+        table.table_checks.push_back(
+            (check.name.empty() ? "" : "CONSTRAINT " + QuoteIdentifier(check.name) + " ") +
+            "CHECK (" + check.expression + ")");
+      }
+    }
+    if (field.validation_rule.empty()) {
+      if (const auto* text = Extra(field_extras_, table.name, kValidationTextSetting, name)) {
+        field.validation_text = *text;
+      }
+    }
+    if (!field.required && Extra(field_extras_, table.name, kRequiredSetting, name)) {
+      field.required = true;
+      field.nulls_kept = true;
+    }
+    if (Extra(field_extras_, table.name, kAutoIncrementSetting, name)) {
+      field.attributes |= dbAutoIncrField;
+    }
+    field.declared_type = def.type_text;
+    table.fields.push_back(std::move(field));
+  }
+}
+
+void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parsed) {
+  if (key_columns_.empty()) return;
+  std::sort(key_columns_.begin(), key_columns_.end());
+  IndexSpec key;
+  key.uid = next_uid_++;
+  key.name = "PrimaryKey";
+  key.primary = true;
+  key.unique = true;
+  key.required = true;
+  bool column_level = false;
+  for (const auto& column : parsed.columns) {
+    if (!column.primary_key) continue;
+    column_level = true;
+    if (!column.primary_key_name.empty()) key.name = column.primary_key_name;
+    key.fields.push_back({column.name, column.primary_key_descending, "", false});
+    table.autoincrement = column.autoincrement;
+  }
+  for (const auto& constraint : parsed.constraints) {
+    if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey || column_level) continue;
+    if (!constraint.name.empty()) key.name = constraint.name;
+    for (const auto& column : constraint.columns) {
+      key.fields.push_back({column.name, column.descending, column.collate, false});
+    }
+  }
+  for (auto& key_field : key.fields) {
+    for (const auto& field : table.fields) {
+      if (SameName(field.name, key_field.name)) key_field.name = field.name;
+    }
+  }
+  if (key.fields.size() != key_columns_.size()) {
+    key.fields.clear();
+    for (const auto& [position, name] : key_columns_)
+      key.fields.push_back({name, false, "", false});
+  }
+  // The single INTEGER key column of a rowid table is the rowid itself.
+  if (!table.without_rowid && key.fields.size() == 1 &&
+      !(column_level && key.fields[0].descending)) {
+    for (auto& field : table.fields) {
+      if (field.name == key.fields[0].name && field.declared_type &&
+          Squeezed(*field.declared_type) == "INTEGER") {
+        field.attributes |= dbAutoIncrField;
+      }
+    }
+  }
+  table.indexes.push_back(std::move(key));
+}
+
+std::optional<std::vector<IndexFieldSpec>> TableReader::IndexColumns(const std::string& index) {
+  std::vector<IndexFieldSpec> fields;
+  Statement& columns = Cached(index_columns_,
+                              "SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1"
+                              " ORDER BY seqno");
+  columns.BindText(1, index);
+  while (columns.Step()) {
+    if (columns.Int(0) < 0) return std::nullopt;  // an expression or the rowid
+    fields.push_back({columns.Text(1), columns.Int(2) != 0, "", false});
+  }
+  return fields;
+}
+
+// The terms of an index statement: a column by the table's own name, else
+// the expression as written (a name that is no column, such as rowid, too).
+std::vector<IndexFieldSpec> ParsedIndexColumns(const TableSpec& table,
+                                               const sql::CreateIndex& index) {
+  std::vector<IndexFieldSpec> fields;
+  for (const auto& column : index.columns) {
+    IndexFieldSpec term{column.expression, column.descending, column.collate, true};
+    for (const auto& field : table.fields) {
+      if (!column.name.empty() && SameName(field.name, column.name)) {
+        term.name = field.name;
+        term.expression = false;
+      }
+    }
+    if (term.expression && !column.name.empty()) term.name = QuoteIdentifier(column.name);
+    fields.push_back(std::move(term));
+  }
+  return fields;
+}
+
+void TableReader::ReadConstraintIndexes(std::map<std::string, IndexListEntry>& listed,
+                                        const std::string& table) {
+  Statement& list =
+      Cached(index_list_, "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1)");
+  list.BindText(1, table);
+  while (list.Step()) {
+    listed[list.Text(0)] = {list.Int(1) != 0, list.Text(2), list.Int(3) != 0};
+  }
+}
+
+std::string TableReader::UniqueName(const TableSpec& table, const sql::CreateTable& parsed,
+                                    const std::vector<IndexFieldSpec>& fields) {
+  for (const auto& constraint : parsed.constraints) {
+    if (constraint.kind != sql::TableConstraint::Kind::kUnique || constraint.name.empty() ||
+        constraint.columns.size() != fields.size()) {
+      continue;
+    }
+    bool same = true;
+    for (size_t i = 0; i < fields.size(); ++i)
+      same = same && constraint.columns[i].name == fields[i].name;
+    bool taken = false;
+    for (const auto& index : table.indexes) taken = taken || index.name == constraint.name;
+    if (same && !taken) return constraint.name;
+  }
+  std::string base = "Unique";
+  for (const auto& field : fields) base += "_" + field.name;
+  std::string name = base;
+  for (int n = 2;; ++n) {
+    bool taken = false;
+    for (const auto& index : table.indexes) taken = taken || index.name == name;
+    if (!taken) return name;
+    name = base + "_" + std::to_string(n);
+  }
+}
+
+void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
+                              const std::vector<SchemaEntry>& indexes) {
+  // An index with no statement is SQLite's for a key or a UNIQUE constraint:
+  // without UNIQUE, the key's, which the table's statement shows already.
+  bool any_unique = false;
+  for (const auto& column : parsed.columns) any_unique = any_unique || column.unique;
+  for (const auto& constraint : parsed.constraints) {
+    any_unique = any_unique || constraint.kind == sql::TableConstraint::Kind::kUnique;
+  }
+  std::map<std::string, IndexListEntry> listed;
+  if (any_unique) ReadConstraintIndexes(listed, table.name);
+  for (const auto& entry : indexes) {
+    std::optional<sql::CreateIndex> parsed_index;
+    std::optional<std::vector<IndexFieldSpec>> fields;
+    IndexListEntry listing;
+    if (entry.sql.empty()) {
+      auto it = listed.find(entry.name);
+      if (it == listed.end() || it->second.origin == "pk") continue;
+      listing = it->second;
+      fields = IndexColumns(entry.name);
+    } else {
+      parsed_index = sql::ParseCreateIndex(entry.sql);
+      listing = {parsed_index->unique, "c", parsed_index->where.has_value()};
+      fields = ParsedIndexColumns(table, *parsed_index);
+    }
+    if (!fields) continue;  // a constraint's index over no column: nothing to show
+    const bool ignore_nulls =
+        parsed_index && parsed_index->where &&
+        Squeezed(*parsed_index->where) == Squeezed(IgnoreNullsCondition(*fields));
+    IndexSpec index;
+    index.uid = next_uid_++;
+    index.name = listing.origin == "u" ? UniqueName(table, parsed, *fields) : entry.name;
+    index.unique = listing.unique;
+    index.ignore_nulls = ignore_nulls;
+    if (parsed_index && parsed_index->where && !ignore_nulls) index.where = *parsed_index->where;
+    index.fields = std::move(*fields);
+    index.from_constraint = listing.origin == "u";
+    if (const auto* name = Extra(index_extras_, table.name, kNameSetting, entry.name)) {
+      index.name = *name;
+      index.physical_name = entry.name;
+    }
+    index.required = Extra(index_extras_, table.name, kRequiredSetting, index.name) != nullptr;
+    table.indexes.push_back(std::move(index));
+  }
+}
+
+TableSpec TableReader::Read(const SchemaEntry& entry, const std::vector<SchemaEntry>& indexes,
+                            std::vector<PendingKey>& keys) {
+  const sql::CreateTable parsed = sql::ParseCreateTable(entry.sql);
+  TableSpec table;
+  table.name = entry.name;
+  table.order = entry.rowid;
+  table.attributes = IsSystemTableName(entry.name) ? dbSystemObject : 0;
+  table.without_rowid = parsed.without_rowid;
+  table.strict = parsed.strict;
+  ReadColumns(table, parsed);
+  ReadPrimaryKey(table, parsed);
+  ReadIndexes(table, parsed, indexes);
+  for (const auto& constraint : parsed.constraints) {
+    if (constraint.kind == sql::TableConstraint::Kind::kCheck) {
+      table.table_checks.push_back(
+          (constraint.check.name.empty()
+               ? ""
+               : "CONSTRAINT " + QuoteIdentifier(constraint.check.name) + " ") +
+          "CHECK (" + constraint.check.expression + ")");
+    }
+  }
+  for (const auto& column : parsed.columns) {
+    if (!column.references) continue;
+    PendingKey pending{table.name, *column.references};
+    if (pending.key.columns.empty()) pending.key.columns.push_back(column.name);
+    keys.push_back(std::move(pending));
+  }
+  for (const auto& constraint : parsed.constraints) {
+    if (constraint.kind == sql::TableConstraint::Kind::kForeignKey) {
+      PendingKey pending{table.name, constraint.foreign_key};
+      if (pending.key.name.empty()) pending.key.name = constraint.name;
+      keys.push_back(std::move(pending));
+    }
+  }
+  return table;
+}
+
+TableSpec* FindTable(std::vector<TableSpec>& tables, const std::string& name) {
+  for (auto& table : tables) {
+    if (table.name == name) return &table;
+  }
+  return nullptr;
+}
+
+void ResolveRelations(SchemaModel& model, std::vector<PendingKey>& keys, int64_t& next_uid) {
+  std::set<std::string> taken;
+  for (const auto& key : keys) {
+    if (!key.key.name.empty()) taken.insert(key.key.name);
+  }
+  for (auto& pending : keys) {
+    const sql::ForeignKey& key = pending.key;
+    TableSpec* primary = FindTable(model.tables, key.foreign_table);
+    RelationSpec relation;
+    relation.uid = next_uid++;
+    relation.table = primary ? primary->name : key.foreign_table;
+    relation.foreign_table = pending.foreign_table;
+    if (key.on_update == "CASCADE") relation.attributes |= dbRelationUpdateCascade;
+    if (key.on_delete == "CASCADE") relation.attributes |= dbRelationDeleteCascade;
+    relation.on_update = key.on_update == "CASCADE" ? "" : key.on_update;
+    relation.on_delete = key.on_delete == "CASCADE" ? "" : key.on_delete;
+    relation.deferred = key.deferred;
+    std::vector<std::string> referenced = key.foreign_columns;
+    if (referenced.empty() && primary) {
+      for (const auto& index : primary->indexes) {
+        if (!index.primary) continue;
+        for (const auto& field : index.fields) referenced.push_back(field.name);
+      }
+    }
+    for (size_t i = 0; i < key.columns.size(); ++i) {
+      relation.fields.push_back({i < referenced.size() ? referenced[i] : "", key.columns[i]});
+    }
+    relation.name = key.name;
+    if (relation.name.empty()) {
+      const std::string base = relation.table + relation.foreign_table;
+      relation.name = base;
+      for (int n = 2; taken.count(relation.name); ++n) relation.name = base + std::to_string(n);
+      taken.insert(relation.name);
+    }
+    model.relations.push_back(std::move(relation));
+  }
+}
+
+// The index a relation keeps on its foreign table, whoever wrote the file.
+void MarkForeignIndexes(SchemaModel& model, int64_t& next_uid) {
+  for (auto& relation : model.relations) {
+    TableSpec* table = FindTable(model.tables, relation.foreign_table);
+    if (!table) continue;
+    IndexSpec* found = nullptr;
+    for (auto& index : table->indexes) {
+      if (index.name == relation.name && !index.primary) found = &index;
+    }
+    if (found) {
+      found->foreign = true;
+      if (found->unique) relation.attributes |= dbRelationUnique;
+      continue;
+    }
+    IndexSpec index;
+    index.uid = next_uid++;
+    index.name = relation.name;
+    index.foreign = true;
+    index.virtual_only = true;
+    for (const auto& field : relation.fields)
+      index.fields.push_back({field.foreign_name, false, "", false});
+    table->indexes.push_back(std::move(index));
+  }
+}
+
+}  // namespace
+
+bool IsSystemTableName(std::string_view name) {
+  auto starts = [&](std::string_view prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  return starts("sqlite_") || name.substr(0, 4) == "MSys";
+}
+
+std::string ZeroLengthCheck(const std::string& column) {
+  return QuoteIdentifier(column) + " <> ''";
+}
+
+std::string IndexOperand(const IndexFieldSpec& field) {
+  return field.expression ? "(" + field.name + ")" : QuoteIdentifier(field.name);
+}
+
+std::string IgnoreNullsCondition(const std::vector<IndexFieldSpec>& fields) {
+  std::string condition;
+  for (const auto& field : fields) {
+    if (!condition.empty()) condition += " AND ";
+    condition += IndexOperand(field) + " IS NOT NULL";
+  }
+  return condition;
+}
+
+SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
+  std::vector<SchemaEntry> tables;
+  std::map<std::string, std::vector<SchemaEntry>> indexes;
+  {
+    auto stmt = connection.Prepare(
+        "SELECT type, name, tbl_name, sql, rowid FROM sqlite_schema"
+        " WHERE type IN ('table', 'index') ORDER BY rowid");
+    while (stmt.Step()) {
+      SchemaEntry entry{stmt.Text(1), stmt.Text(3), stmt.Int(4)};
+      if (stmt.Text(0) == "index") {
+        indexes[stmt.Text(2)].push_back(std::move(entry));
+      } else if (Squeezed(entry.sql.substr(0, 20)).rfind("CREATEVIRTUAL", 0) != 0) {
+        tables.push_back(std::move(entry));
+      }
+    }
+  }
+  const Extras field_extras = LoadExtras(connection, kFieldKind);
+  const Extras index_extras = LoadExtras(connection, kIndexKind);
+  const Extras table_extras = LoadExtras(connection, kTableKind);
+  for (auto& entry : tables) {
+    if (const auto* order = Extra(table_extras, entry.name, kOrderSetting)) {
+      std::from_chars(order->data(), order->data() + order->size(), entry.rowid);
+    }
+  }
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](const SchemaEntry& a, const SchemaEntry& b) { return a.rowid < b.rowid; });
+  TableReader reader(connection, next_uid, field_extras, index_extras);
+  SchemaModel model;
+  std::vector<PendingKey> keys;
+  model.tables.reserve(tables.size());
+  for (const auto& entry : tables) {
+    model.tables.push_back(reader.Read(entry, indexes[entry.name], keys));
+    if (Extra(table_extras, entry.name, kHiddenSetting))
+      model.tables.back().attributes |= dbHiddenObject;
+  }
+  ResolveRelations(model, keys, next_uid);
+  MarkForeignIndexes(model, next_uid);
+  MergeStoredRelations(SystemTable(connection).Entries(kRelationKind), model.tables,
+                       model.relations, next_uid);
+  return model;
+}
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,30 @@
+// The plain arguments and results of the bulk record work a database does
+// for the engine (column copies, orphan deletes): no server in them, so the
+// layers below a database can take them too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dbupdate::dao {
+
+// A column copied into its rebuilt partner, converting each value.
+struct ColumnCopy {
+  std::string source;
+  std::string target;
+};
+
+struct CopyResult {
+  int64_t rows = 0;  // rows the copy fills
+};
+
+// A field of the primary table and the field of the foreign table that refers to it.
+struct FieldPair {
+  std::string primary;
+  std::string foreign;
+};
+
+using RowProgress = std::function<void(int64_t rows_done)>;
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,207 @@
+#include "dao/sqlite/database.h"
+
+#include "dao/sqlite/database_state.h"
+
+namespace dbupdate::dao {
+
+namespace {
+
+void RequireOpen(bool open) {
+  if (!open)
+    throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
+}
+
+}  // namespace
+
+// ---- TableDefs ----
+
+std::shared_ptr<TableDef> TableDefList::ObjectFor(const std::shared_ptr<TableState>& state) {
+  auto& cached = cache_[state.get()];
+  if (!cached) {
+    cached = std::make_shared<TableDefObject>(catalog_, state->spec.name);
+    cached->Attach(state);
+  }
+  return cached;
+}
+
+std::vector<std::shared_ptr<TableDef>> TableDefList::Current() {
+  std::vector<std::shared_ptr<TableDef>> tables;
+  tables.reserve(catalog_.tables().size());
+  for (const auto& state : catalog_.tables()) tables.push_back(ObjectFor(state));
+  return tables;
+}
+
+TableDefList::Ptr TableDefList::Item(std::string_view name) const {
+  for (const auto& state : catalog_.tables()) {
+    if (state->spec.name == name) return const_cast<TableDefList*>(this)->ObjectFor(state);
+  }
+  ThrowNotFound(name);
+}
+
+void TableDefList::AppendMember(const std::shared_ptr<TableDef>& member) {
+  auto table = std::dynamic_pointer_cast<TableDefObject>(member);
+  if (!table || table->appended()) ThrowInvalidOperation("the table is appended already");
+  table->AppendTo(catalog_);
+  cache_[table->state().get()] = table;
+}
+
+void TableDefList::DeleteMember(std::string_view name) {
+  auto state = catalog_.FindTable(std::string(name));
+  catalog_.DeleteTable(std::string(name));
+  if (state) cache_.erase(state.get());
+}
+
+void TableDefList::RefreshMembers() {
+  catalog_.Reload();
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    it = it->second->state()->dropped ? cache_.erase(it) : std::next(it);
+  }
+}
+
+// ---- Relations ----
+
+std::shared_ptr<Relation> RelationList::ObjectFor(const std::shared_ptr<RelationState>& state) {
+  auto& cached = cache_[state.get()];
+  if (!cached) {
+    const RelationSpec& spec = state->spec;
+    cached = std::make_shared<RelationObject>(catalog_, spec.name, spec.table, spec.foreign_table,
+                                              spec.attributes);
+    cached->Attach(state);
+  }
+  return cached;
+}
+
+std::vector<std::shared_ptr<Relation>> RelationList::Current() {
+  std::vector<std::shared_ptr<Relation>> relations;
+  for (const auto& state : catalog_.relations()) relations.push_back(ObjectFor(state));
+  return relations;
+}
+
+void RelationList::AppendMember(const std::shared_ptr<Relation>& member) {
+  auto relation = std::dynamic_pointer_cast<RelationObject>(member);
+  if (!relation || relation->appended()) ThrowInvalidOperation("the relation is appended already");
+  relation->AppendTo(catalog_);
+  cache_[catalog_.FindRelation(relation->Name()).get()] = relation;
+}
+
+void RelationList::DeleteMember(std::string_view name) {
+  auto state = catalog_.FindRelation(std::string(name));
+  catalog_.DeleteRelation(std::string(name));
+  if (state) cache_.erase(state.get());
+}
+
+void RelationList::RefreshMembers() {
+  catalog_.Reload();
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    it = it->first->dropped ? cache_.erase(it) : std::next(it);
+  }
+}
+
+// ---- Database ----
+
+std::shared_ptr<Database> Database::Attach(std::unique_ptr<Connection> connection) {
+  auto state = std::make_unique<State>(std::move(connection));
+  state->path = state->connection->path();
+  return std::shared_ptr<Database>(new Database(std::move(state)));
+}
+
+Database::Database(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Database::~Database() {
+  try {
+    Close();
+  } catch (const Error&) {
+    // A destructor cannot report; Close is where the caller sees the failure.
+  }
+}
+
+TableDefCollection& Database::TableDefs() {
+  RequireOpen(state_->open);
+  return state_->table_defs;
+}
+
+RelationCollection& Database::Relations() {
+  RequireOpen(state_->open);
+  return state_->relations;
+}
+
+std::shared_ptr<TableDef> Database::CreateTableDef(const std::string& name) {
+  RequireOpen(state_->open);
+  return std::make_shared<TableDefObject>(state_->catalog, name);
+}
+
+std::shared_ptr<Relation> Database::CreateRelation(const std::string& name,
+                                                   const std::string& table,
+                                                   const std::string& foreign_table,
+                                                   int32_t attributes) {
+  RequireOpen(state_->open);
+  return std::make_shared<RelationObject>(state_->catalog, name, table, foreign_table, attributes);
+}
+
+CopyResult Database::CopyColumns(const std::string& table, const std::vector<ColumnCopy>& copies,
+                                 int64_t progress_every, const RowProgress& progress) {
+  RequireOpen(state_->open);
+  auto state = state_->catalog.FindTable(table);
+  if (!state) ThrowNotFound(table);
+  std::vector<Catalog::Copy> pairs;
+  for (const auto& copy : copies) {
+    int64_t source = 0;
+    int64_t target = 0;
+    for (const auto& field : state->spec.fields) {
+      if (field.name == copy.source) source = field.uid;
+      if (field.name == copy.target) target = field.uid;
+    }
+    if (!source) ThrowNotFound(copy.source);
+    if (!target) ThrowNotFound(copy.target);
+    pairs.push_back({source, target});
+  }
+  CopyResult result;
+  result.rows = state_->catalog.CopyColumns(*state, pairs);
+  // The copy is one statement; the progress it reports is its row count.
+  if (progress && progress_every > 0) {
+    for (int64_t done = progress_every; done <= result.rows; done += progress_every) progress(done);
+  }
+  return result;
+}
+
+void Database::BeginTransaction() {
+  RequireOpen(state_->open);
+  state_->catalog.BeginTransaction();
+}
+
+void Database::CommitTransaction() {
+  RequireOpen(state_->open);
+  state_->catalog.CommitTransaction();
+}
+
+void Database::RollbackTransaction() {
+  RequireOpen(state_->open);
+  state_->catalog.RollbackTransaction();
+}
+
+void Database::FlushTable(const std::string& table) {
+  RequireOpen(state_->open);
+  if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
+}
+
+int64_t Database::RowsCopied() const { return state_->catalog.rows_copied(); }
+
+ConversionCounts Database::Conversions() const { return state_->catalog.conversions(); }
+
+void Database::Close() {
+  if (!state_->open) return;
+  state_->catalog.FlushAll();
+  if (state_->catalog.InTransaction()) state_->catalog.CommitTransaction();
+  state_->open = false;
+  state_->connection.reset();
+}
+
+bool Database::IsOpen() const { return state_->open; }
+const std::string& Database::Path() const { return state_->path; }
+
+Connection& Database::connection() {
+  RequireOpen(state_->open);
+  return *state_->connection;
+}
+
+}  // namespace dbupdate::dao

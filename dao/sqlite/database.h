@@ -1,0 +1,78 @@
+// One open database file: its schema as the object model, its records, and
+// the bulk record work the engine does. Owns the connection and its lock;
+// Close commits, flushes deferred table rebuilds and releases the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dao/convert/value_conversion.h"
+#include "dao/model/bulk_work.h"
+#include "dao/model/objects.h"
+#include "dao/model/recordset.h"
+#include "dao/storage/connection.h"
+
+namespace dbupdate::dao {
+
+class Database {
+ public:
+  // Takes an open connection whose password has been checked and whose lock is held.
+  static std::shared_ptr<Database> Attach(std::unique_ptr<Connection> connection);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  TableDefCollection& TableDefs();
+  RelationCollection& Relations();
+  // "1.0", "1.1", "2.0" or "3.0", from the file's schema format number.
+  std::string Version() const;
+  std::shared_ptr<TableDef> CreateTableDef(const std::string& name);
+  std::shared_ptr<Relation> CreateRelation(const std::string& name, const std::string& table,
+                                           const std::string& foreign_table, int32_t attributes);
+
+  // All columns when columns is empty.
+  std::unique_ptr<Recordset> OpenRecordset(const std::string& table,
+                                           const std::vector<std::string>& columns = {});
+
+  int64_t CountRows(const std::string& table);
+  // Copies every source column into its target in one scan, converting each
+  // value to the target field's definition; progress is called every
+  // progress_every rows (0: never).
+  CopyResult CopyColumns(const std::string& table, const std::vector<ColumnCopy>& copies,
+                         int64_t progress_every, const RowProgress& progress);
+  // Deletes the rows with a null in any of the columns; returns how many.
+  int64_t DeleteRowsWithNull(const std::string& table, const std::vector<std::string>& columns);
+  // Deletes the rows of foreign_table that have no row in primary_table over
+  // the pairs; a row with a null in a pair's foreign field breaks no rule and
+  // is kept. Values compare by value. Returns how many were deleted.
+  int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
+                        const std::vector<FieldPair>& pairs);
+
+  // One transaction around the changes of a run; Close commits it.
+  void BeginTransaction();
+  void CommitTransaction();
+  void RollbackTransaction();
+
+  // Brings the stored rows of the table up to its current definition, so
+  // that statements over them see the table as the model shows it.
+  void FlushTable(const std::string& table);
+  // Rows written by table rebuilds since the database was opened.
+  int64_t RowsCopied() const;
+  // Values the copies' conversions left null (3421) or cut to size (3163),
+  // counted as the rebuilds convert them, since the database was opened.
+  ConversionCounts Conversions() const;
+
+  void Close();
+  bool IsOpen() const;
+  const std::string& Path() const;
+  Connection& connection();
+
+ private:
+  struct State;
+  explicit Database(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace dbupdate::dao

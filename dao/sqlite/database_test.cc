@@ -1,0 +1,148 @@
+#include "dao/sqlite/database.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace dbupdate::dao {
+namespace {
+
+std::shared_ptr<Database> OpenFile(const std::string& path) {
+  return Database::Attach(Connection::Open(path, OpenMode::kCreate));
+}
+
+std::string Text(const Value& value) {
+  if (value.IsNull()) return "null";
+  if (value.IsInt()) return std::to_string(value.AsInt());
+  if (value.IsText()) return "'" + value.AsText() + "'";
+  return "?";
+}
+
+// Every property of every object, in collection order: what two files must share.
+std::string Describe(Database& db) {
+  std::ostringstream out;
+  for (auto& table : db.TableDefs().Members()) {
+    if (table->Attributes() & dbSystemObject) continue;
+    out << "table " << table->Name() << "\n";
+    for (auto& field : table->Fields().Members()) {
+      out << " field";
+      for (auto& p : field->Properties().Members())
+        out << " " << p->Name() << "=" << Text(p->GetValue());
+      out << "\n";
+    }
+    for (auto& index : table->Indexes().Members()) {
+      out << " index";
+      for (auto& p : index->Properties().Members())
+        out << " " << p->Name() << "=" << Text(p->GetValue());
+      for (auto& f : index->Fields().Members()) {
+        out << " [" << f->Name() << " " << f->Attributes() << "]";
+      }
+      out << "\n";
+    }
+  }
+  for (auto& relation : db.Relations().Members()) {
+    out << "relation";
+    for (auto& p : relation->Properties().Members())
+      out << " " << p->Name() << "=" << Text(p->GetValue());
+    for (auto& f : relation->Fields().Members())
+      out << " [" << f->Name() << "->" << f->ForeignName() << "]";
+    out << "\n";
+  }
+  return out.str();
+}
+
+void Exec(const std::string& path, const std::string& sql) {
+  auto connection = Connection::Open(path, OpenMode::kCreate);
+  connection->Exec(sql);
+}
+
+constexpr const char* kHandMade = R"sql(
+CREATE TABLE "Customers" (
+  "ID" INTEGER NOT NULL,
+  "Name" VARCHAR(50) NOT NULL DEFAULT 'none' CHECK ("Name" <> ''),
+  "Score" DOUBLE CONSTRAINT "Score must be positive" CHECK ("Score" > 0),
+  "Notes" TEXT,
+  CONSTRAINT "PrimaryKey" PRIMARY KEY ("ID"));
+CREATE INDEX "ByName" ON "Customers" ("Name" DESC);
+CREATE UNIQUE INDEX "ByScore" ON "Customers" ("Score") WHERE "Score" IS NOT NULL;
+CREATE TABLE "Orders" (
+  "OrderID" INT NOT NULL,
+  "Line" SMALLINT NOT NULL,
+  "CustomerID" INTEGER,
+  "When" DATETIME,
+  CONSTRAINT "PrimaryKey" PRIMARY KEY ("OrderID", "Line"),
+  CONSTRAINT "CustomersOrders" FOREIGN KEY ("CustomerID") REFERENCES "Customers" ("ID") ON UPDATE CASCADE ON DELETE CASCADE);
+CREATE INDEX "CustomersOrders" ON "Orders" ("CustomerID");
+)sql";
+
+void BuildThroughLayer(Database& db) {
+  auto customers = db.CreateTableDef("Customers");
+  auto id = customers->CreateField("ID", dbLong);
+  id->SetAttributes(dbAutoIncrField);
+  customers->Fields().Append(id);
+  auto name = customers->CreateField("Name", dbText, 50);
+  name->SetDefaultValue(Value("'none'"));
+  name->SetRequired(true);
+  name->SetAllowZeroLength(false);
+  customers->Fields().Append(name);
+  auto score = customers->CreateField("Score", dbDouble);
+  score->SetValidationRule("\"Score\" > 0");
+  score->SetValidationText("Score must be positive");
+  customers->Fields().Append(score);
+  customers->Fields().Append(customers->CreateField("Notes", dbMemo));
+  db.TableDefs().Append(customers);
+  auto key = customers->CreateIndex("PrimaryKey");
+  key->SetPrimary(true);
+  key->Fields().Append(key->CreateField("ID"));
+  customers->Indexes().Append(key);
+  auto by_name = customers->CreateIndex("ByName");
+  auto by_name_field = by_name->CreateField("Name");
+  by_name_field->SetAttributes(dbDescending);
+  by_name->Fields().Append(by_name_field);
+  customers->Indexes().Append(by_name);
+  auto by_score = customers->CreateIndex("ByScore");
+  by_score->SetUnique(true);
+  by_score->SetIgnoreNulls(true);
+  by_score->Fields().Append(by_score->CreateField("Score"));
+  customers->Indexes().Append(by_score);
+
+  auto orders = db.CreateTableDef("Orders");
+  orders->Fields().Append(orders->CreateField("OrderID", dbLong));
+  orders->Fields().Append(orders->CreateField("Line", dbInteger));
+  orders->Fields().Append(orders->CreateField("CustomerID", dbLong));
+  orders->Fields().Append(orders->CreateField("When", dbDate));
+  auto order_key = orders->CreateIndex("PrimaryKey");
+  order_key->SetPrimary(true);
+  order_key->Fields().Append(order_key->CreateField("OrderID"));
+  order_key->Fields().Append(order_key->CreateField("Line"));
+  orders->Indexes().Append(order_key);
+  db.TableDefs().Append(orders);
+  auto relation = db.CreateRelation("CustomersOrders", "Customers", "Orders",
+                                    dbRelationUpdateCascade | dbRelationDeleteCascade);
+  auto pair = relation->CreateField("ID");
+  pair->SetForeignName("CustomerID");
+  relation->Fields().Append(pair);
+  db.Relations().Append(relation);
+}
+
+TEST(DatabaseTest, LayerAndHandMadeFilesReadTheSame) {
+  testing::TempDir dir;
+  Exec(dir.File("hand.db"), kHandMade);
+  std::string layer_view;
+  {
+    auto db = OpenFile(dir.File("layer.db"));
+    BuildThroughLayer(*db);
+    layer_view = Describe(*db);
+    db->Close();
+  }
+  auto hand = OpenFile(dir.File("hand.db"));
+  auto layer = OpenFile(dir.File("layer.db"));
+  EXPECT_EQ(Describe(*layer), layer_view);
+  EXPECT_EQ(Describe(*hand), Describe(*layer));
+  std::cout << Describe(*hand);
+}
+
+}  // namespace
+}  // namespace dbupdate::dao

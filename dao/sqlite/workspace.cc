@@ -1,0 +1,30 @@
+#include "dao/sqlite/workspace.h"
+
+#include <algorithm>
+
+#include "dao/storage/file_open.h"
+
+namespace dbupdate::dao {
+
+std::shared_ptr<Database> Workspace::OpenDatabase(const std::string& path, bool exclusive,
+                                                  bool read_only, const std::string& connect) {
+  auto database =
+      Database::Attach(OpenDatabaseFile(path, exclusive, read_only, PasswordFromConnect(connect)));
+  std::erase_if(opened_, [](const std::weak_ptr<Database>& held) { return held.expired(); });
+  opened_.push_back(database);
+  return database;
+}
+
+void Workspace::Close() {
+  for (const auto& held : opened_) {
+    if (auto database = held.lock()) database->Close();
+  }
+  opened_.clear();
+}
+
+Workspace& DBEngine::Workspaces(int index) {
+  if (index != 0) throw Error(3265, "Item not found in this collection.", kErrorSource);
+  return default_workspace_;
+}
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,108 @@
+// A connection to one SQLite file and its prepared statements: the only
+// place that calls SQLite. Every failure arrives as an Error carrying the
+// database-engine number the rest of the system tests for.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dao/error_source.h"
+#include "dao/sql/sql_quote.h"
+#include "dbupdate/error.h"
+
+namespace dbupdate::dao {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1.
+  void BindNull(int index);
+  void BindInt(int index, int64_t value);
+  void BindDouble(int index, double value);
+  void BindText(int index, std::string_view value);
+  void BindBlob(int index, const void* data, std::size_t size);
+
+  // Advances to the next row; false when the statement is done. Throws on failure.
+  bool Step();
+  void Reset();
+
+  int ColumnCount() const;
+  int ColumnType(int column) const;  // SQLITE_INTEGER, SQLITE_TEXT, ...
+  bool IsNull(int column) const;
+  int64_t Int(int column) const;
+  double Double(int column) const;
+  std::string Text(int column) const;
+  std::vector<uint8_t> Blob(int column) const;
+  std::string ColumnName(int column) const;
+
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+enum class OpenMode { kReadWrite, kReadOnly, kCreate };
+
+class Connection {
+ public:
+  // Opens with foreign keys enforced, defensive mode on, an untrusted schema
+  // and no extension loading, so a file from elsewhere cannot run code.
+  static std::unique_ptr<Connection> Open(const std::string& path, OpenMode mode);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void Exec(std::string_view sql);
+  // Runs sql only if it is exactly one statement: for statement texts taken
+  // from a file, which must not carry a second one.
+  void ExecOne(std::string_view sql);
+  Statement Prepare(std::string_view sql);
+  int64_t Changes() const;
+  int64_t LastInsertRowid() const;
+  const std::string& path() const { return path_; }
+  sqlite3* handle() const { return db_; }
+
+  // Rows this connection has written into the rowid table since it opened,
+  // as SQLite's update hook reports them (names compare as written).
+  int64_t RowsWrittenTo(const std::string& table) const;
+  // Rows written that the hook does not name: WITHOUT ROWID tables, a
+  // DELETE that empties a whole table, rows a REPLACE removed.
+  int64_t RowsWrittenUnnamed() const;
+
+  // Test seam: when set, called with the text of every statement before it
+  // is prepared; a non-zero SQLite result code makes that statement fail.
+  using FaultHook = std::function<int(std::string_view sql)>;
+  static void SetFaultHook(FaultHook hook);
+
+ private:
+  Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  static void CountWrite(void* self, int operation, const char* database, const char* table,
+                         sqlite3_int64 rowid);
+  sqlite3* db_;
+  std::string path_;
+  std::map<std::string, int64_t, std::less<>> rows_written_;
+  // The counter of the table last written: a bulk statement writes one table.
+  std::string last_table_;
+  int64_t* last_count_ = nullptr;
+  int64_t rows_named_ = 0;
+};
+
+// Maps an SQLite result (extended code) to the database-engine error number.
+int32_t ErrorNumberFor(int extended_code);
+[[noreturn]] void ThrowSqlite(sqlite3* db, int rc);
+
+}  // namespace dbupdate::dao

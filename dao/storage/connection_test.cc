@@ -1,0 +1,76 @@
+#include "dao/storage/connection.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace dbupdate::dao {
+namespace {
+
+TEST(QuoteTest, DoublesInnerQuotes) {
+  EXPECT_EQ(QuoteIdentifier("a\"b c"), "\"a\"\"b c\"");
+  EXPECT_EQ(QuoteLiteral("O'Brien"), "'O''Brien'");
+}
+
+TEST(ConnectionTest, NamesWithQuotesAndReservedWordsRoundTrip) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("a.db"), OpenMode::kCreate);
+  std::string table = "select \"from\" 'x' ñ";
+  db->Exec("CREATE TABLE " + QuoteIdentifier(table) + " (" + QuoteIdentifier("order") + " TEXT)");
+  auto insert = db->Prepare("INSERT INTO " + QuoteIdentifier(table) + " VALUES (?1)");
+  insert.BindText(1, "it's");
+  EXPECT_FALSE(insert.Step());
+  auto select =
+      db->Prepare("SELECT " + QuoteIdentifier("order") + " FROM " + QuoteIdentifier(table));
+  ASSERT_TRUE(select.Step());
+  EXPECT_EQ(select.Text(0), "it's");
+}
+
+struct ConstraintCase {
+  const char* sql;
+  int32_t number;
+};
+
+TEST(ConnectionTest, ConstraintFailuresCarryEngineNumbers) {
+  const ConstraintCase cases[] = {
+      {"INSERT INTO t (k, r, c) VALUES (1, 1, 1)", 3022},
+      {"INSERT INTO t (k, r, c) VALUES (2, NULL, 1)", 3314},
+      {"INSERT INTO t (k, r, c) VALUES (3, 1, -1)", 3317},
+  };
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("c.db"), OpenMode::kCreate);
+  db->Exec(
+      "CREATE TABLE t (k INTEGER UNIQUE, r INT NOT NULL, c INT CHECK (c > 0));"
+      "INSERT INTO t VALUES (1, 1, 1);");
+  for (const auto& c : cases) {
+    try {
+      db->Exec(c.sql);
+      ADD_FAILURE() << c.sql << " did not fail";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number) << c.sql << ": " << e.description();
+    }
+  }
+}
+
+TEST(ConnectionTest, OpeningAMissingFileReadWriteFails) {
+  testing::TempDir dir;
+  try {
+    Connection::Open(dir.File("missing.db"), OpenMode::kReadWrite);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), 3024);
+  }
+}
+
+TEST(ConnectionTest, FaultHookFailsTheNamedStatement) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("f.db"), OpenMode::kCreate);
+  Connection::SetFaultHook(
+      [](std::string_view sql) { return sql.starts_with("CREATE") ? SQLITE_FULL : SQLITE_OK; });
+  EXPECT_THROW(db->Exec("CREATE TABLE t (a)"), Error);
+  Connection::SetFaultHook(nullptr);
+  db->Exec("CREATE TABLE t (a)");
+}
+
+}  // namespace
+}  // namespace dbupdate::dao

@@ -1,0 +1,26 @@
+// Opening a database file as the workspace does: the file is checked before
+// SQLite may write to it (missing 3024, not a database 3343, damaged 3049,
+// held by another process or connection 3045), the lock is taken, and the
+// password lock is verified (3031). A refused file is left byte for byte as
+// it was.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dao/storage/connection.h"
+#include "dao/storage/password_lock.h"
+
+namespace dbupdate::dao {
+
+inline constexpr int32_t kFileNotFound = 3024;
+inline constexpr int32_t kFileInUse = 3045;
+inline constexpr int32_t kFileDamaged = 3049;
+inline constexpr int32_t kNotADatabase = 3343;
+
+// exclusive: no other connection may read or write the file until the
+// returned connection closes (a read-only one still keeps writers out).
+std::unique_ptr<Connection> OpenDatabaseFile(const std::string& path, bool exclusive,
+                                             bool read_only, const Secret& password);
+
+}  // namespace dbupdate::dao
