@@ -34,7 +34,8 @@ std::string JsonDocument(const RunReport& report) {
     json += (i == 0 ? "" : ", ") + JsonString(kCounterNames[i]) + ": " +
             std::to_string(report.counters[i]);
   }
-  json += "},\n \"elapsedTime\": " + JsonString(report.elapsed_time) + "}\n";
+  json += "},\n \"elapsedTime\": " + JsonString(report.elapsed_time);
+  json += ",\n \"backup\": " + (report.backup.empty() ? "null" : JsonString(report.backup)) + "}\n";
   return json;
 }
 

@@ -1,6 +1,7 @@
 // The one JSON document --json prints at the end of a run: the outcome, the
-// error that ended it, the nineteen counters by their property names and the
-// elapsed time. Only what the report holds is written; passwords never are.
+// error that ended it, the nineteen counters by their property names, the
+// elapsed time and the backup the run left beside the target (null: none). Only what the report
+// holds is written; passwords never are.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@ struct RunReport {
   std::optional<Error> error;
   std::array<int32_t, kCounterCount> counters{};
   std::string elapsed_time;
+  std::string backup;  // "" when the run left none
 };
 
 std::string JsonDocument(const RunReport& report);

@@ -19,8 +19,18 @@ TEST(JsonReportTest, OutcomeErrorCountersAndTime) {
       << json;
   EXPECT_NE(json.find("\"counters\": {\"DeletedRelations\": 0, "), std::string::npos);
   EXPECT_NE(json.find("\"AddedTables\": 2, "), std::string::npos);
-  EXPECT_NE(json.find("\"AddedRelationsFields\": -1},\n \"elapsedTime\": \"3 seconds\"}\n"),
-            std::string::npos);
+  EXPECT_NE(json.find("\"AddedRelationsFields\": -1},\n \"elapsedTime\": \"3 seconds\",\n "
+                      "\"backup\": null}\n"),
+            std::string::npos)
+      << json;
+}
+
+TEST(JsonReportTest, TheBackupKeptIsNamed) {
+  RunReport report;
+  report.outcome = RunOutcome::kUpdated;
+  report.backup = "/data/my \"shop\".bak";
+  EXPECT_TRUE(JsonDocument(report).ends_with(",\n \"backup\": \"/data/my \\\"shop\\\".bak\"}\n"))
+      << JsonDocument(report);
 }
 
 TEST(JsonReportTest, NoErrorIsNull) {

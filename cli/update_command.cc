@@ -54,20 +54,23 @@ std::optional<std::string> PasswordFor(const std::string& path, const PasswordSo
 
 void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Terminal& terminal) {
   const Language language = LanguageOf(control);
-  if (auto password = PasswordFor(options.reference,
-                                  {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
-                                  !control.DBRefPassword().empty(), terminal, language)) {
+  if (auto password =
+          PasswordFor(options.reference, {options.ref_password_file, "DBUPDATE_REF_PASSWORD"},
+                      !control.DBRefPassword().empty(), terminal, language)) {
     control.SetDBRefPassword(*password);
   }
-  if (auto password = PasswordFor(options.target,
-                                  {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
-                                  !control.DBToUpdatePassword().empty(), terminal, language)) {
+  if (auto password =
+          PasswordFor(options.target, {options.target_password_file, "DBUPDATE_TARGET_PASSWORD"},
+                      !control.DBToUpdatePassword().empty(), terminal, language)) {
     control.SetDBToUpdatePassword(*password);
   }
 }
 
-RunReport ReportOf(const DBUpdate& control, RunOutcome outcome, std::optional<Error> error) {
+RunReport ReportOf(const DBUpdate& control, RunOutcome outcome, std::optional<Error> error,
+                   bool dry_run) {
   RunReport report;
+  // A dry run's backup went with its copy.
+  if (!dry_run) report.backup = control.LastBackup();
   report.outcome = outcome;
   report.error = std::move(error);
   for (std::size_t i = 0; i < kCounterCount; ++i) {
@@ -88,7 +91,8 @@ void Tell(const RunReport& report, const UpdateOptions& options, Language langua
     const CliText outcome = report.outcome == RunOutcome::kUpdated ? CliText::kOutcomeUpdated
                             : report.outcome == RunOutcome::kKept  ? CliText::kOutcomeKept
                                                                    : CliText::kOutcomeDiscarded;
-    if (!report.error) std::fprintf(stderr, "%s\n", Text(outcome, language, options.target).c_str());
+    if (!report.error)
+      std::fprintf(stderr, "%s\n", Text(outcome, language, options.target).c_str());
     if (options.dry_run) {
       std::fprintf(stderr, "%s\n", Text(CliText::kDryRun, language, options.target).c_str());
     }
@@ -136,8 +140,8 @@ int RunUpdate(const Arguments& arguments) {
   } catch (const Error& caught) {
     error = caught;
   }
-  const RunReport report =
-      ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(), error);
+  const RunReport report = ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(),
+                                    error, options.dry_run);
   Tell(report, options, language);
   return ExitStatus(report.outcome);
 }

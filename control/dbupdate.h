@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "control/run_outcome.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/host.h"
-#include "control/run_outcome.h"
 #include "dbupdate/settings.h"
 #include "engine/control_link.h"
 
@@ -96,6 +96,8 @@ class DBUpdate : private engine::ControlLink {
   void Update();
   // How the last run ended.
   RunOutcome LastRunOutcome() const { return last_run_outcome_; }
+  // The backup the last run left beside the target; "" when it left none.
+  const std::string& LastBackup() const { return last_backup_; }
 
   // The introduction dialog has been dealt with for this control.
   bool FirstMessageShown() const { return first_message_shown_; }
@@ -157,6 +159,7 @@ class DBUpdate : private engine::ControlLink {
   std::shared_ptr<dao::Database> reference_database_;
   std::shared_ptr<engine::CActualizadorBase> engine_;
   RunOutcome last_run_outcome_ = RunOutcome::kNone;
+  std::string last_backup_;
 };
 
 }  // namespace dbupdate

@@ -1,6 +1,4 @@
 // DoUpdate: one run from the backup copy to the summary, and its error path.
-// The whole engine phase is one transaction of the target, committed when
-// the run closes it; a file is only ever replaced by an atomic rename.
 #include <new>
 
 #include "common/text.h"
@@ -8,8 +6,10 @@
 #include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
+#include "control/run_checks.h"
 #include "control/run_files.h"
 #include "dao/sqlite/workspace.h"
+#include "dao/storage/database_file.h"
 #include "dao/storage/password_lock.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
@@ -30,11 +30,6 @@ dao::DBEngine& TheDBEngine() {
 
 std::string ConnectText(const std::string& password) { return ";pwd=" + password; }
 
-// The compaction's connect text: none for a password of blanks only.
-std::string CompactionPassword(const std::string& password) {
-  return Trimmed(password).empty() ? std::string() : ConnectText(password);
-}
-
 // "1.0" gives 10, "3.0" gives 30: the first and last characters read as a number.
 int VersionNumber(const std::string& version) {
   if (version.size() < 2) return 0;
@@ -52,6 +47,11 @@ void IgnoringFailure(const auto& step) {
 }  // namespace
 
 // The steps of one run over the control's members; lives for that run.
+// The target's connection holds the file's lock from before the backup to
+// the end of the run, so nothing else can commit in between; the engine
+// works on it in one transaction, or on a converted copy of the run's own,
+// and the target is only ever replaced whole, by a rename, while the lock
+// is held.
 class UpdateRun {
  public:
   explicit UpdateRun(DBUpdate& control) : control_(control), host_(control.host_) {}
@@ -67,6 +67,7 @@ class UpdateRun {
     } catch (const std::exception& error) {
       ErrorPath(Error(kErrInternal, std::string("Internal error: ") + error.what()));
     }
+    control_.last_backup_ = files::IsNormalFile(backup_) ? backup_ : std::string();
     control_.updating_ = false;
   }
 
@@ -74,62 +75,53 @@ class UpdateRun {
   void Prepare() {
     host_.ProcessEvents();
     files_ = RunFilesFor(control_.db_to_update_);
-    MakeBackup();
+    CheckRunCanUse(files_, control_.save_backup_);
     control_.workspace_ = &TheDBEngine().Workspaces(0);
     OpenTarget();
-    const std::string version = control_.database_to_update_->Version();
+    const std::string version = target_->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
     control_.reference_database_ = control_.workspace_->OpenDatabase(
-        control_.db_ref_, true, false, ConnectText(control_.db_ref_password_));
+        control_.db_ref_, false, true, ConnectText(control_.db_ref_password_));
     host_.ProgressWindowInstance().SetText(GetMessage(2));
     host_.ProcessEvents();
     control_.engine_ = std::make_shared<engine::CActualizadorBase>();
     control_.engine_->SetControlDBU(&static_cast<engine::ControlLink&>(control_));
   }
 
+  // The lock first: scratch files of a killed run on this target can go,
+  // and the backup copies a file nothing else can change any more.
+  void OpenTarget() {
+    target_ = control_.workspace_->OpenDatabase(files_.target, true, false,
+                                                ConnectText(control_.db_to_update_password_),
+                                                [&](dao::Connection&) {
+                                                  files::RemoveScratchFiles(files_.scratch_prefix);
+                                                  MakeBackup();
+                                                });
+    target_wal_ = dao::InWalMode(target_->connection());
+    control_.database_to_update_ = target_;
+  }
+
   // The copy is made on every run; SaveBackup decides whether its failure
-  // matters. Only a copy made now may serve to restore: a file left there by
-  // an earlier run is older than the target.
+  // matters. The lock is held and the file alone holds the database (no
+  // WAL frames, no hot journal), so its bytes are a consistent copy.
   void MakeBackup() {
     try {
-      files::CopyFile(control_.db_to_update_, files_.backup);
-      backup_made_ = files::IsNormalFile(files_.backup);
+      const std::string name = files_.target.substr(files_.folder.size());
+      backup_ = files::CopyToFreeName(files_.target, files_.folder,
+                                      [&](int attempt) { return BackupName(name, attempt); });
     } catch (const Error&) {
       if (control_.save_backup_) throw;
     }
   }
 
-  void OpenTarget() {
-    control_.database_to_update_ = control_.workspace_->OpenDatabase(
-        control_.db_to_update_, true, false, ConnectText(control_.db_to_update_password_));
-  }
-
+  // The engine then works on a converted copy; the target stays as it is
+  // until the end, so a discard or an error has nothing to undo in it.
   void Convert(const std::string& version) {
     ShowProgress(GetMessage(83) + version);
-    CloseTarget();
-    IgnoringFailure([&] { files::DeleteFile(files_.scratch); });
-    const std::string password = CompactionPassword(control_.db_to_update_password_);
-    bool with_password = !password.empty();
-    if (with_password) {
-      try {
-        Compact(kDbVersion30, password);
-      } catch (const Error& error) {
-        if (error.number() != dao::kInvalidPassword) throw;
-        if (VersionNumber(version) < 20) {
-          IgnoringFailure([&] { files::DeleteFile(files_.scratch); });
-          with_password = false;
-        } else {
-          Compact(kDbVersion30, password);
-        }
-      }
-    }
-    if (!with_password) Compact(kDbVersion30, "");
-    files::ReplaceFile(files_.scratch, control_.db_to_update_);
-    OpenTarget();
-  }
-
-  void Compact(int32_t options, const std::string& password) {
-    TheDBEngine().CompactDatabase(control_.db_to_update_, files_.scratch, "", options, password);
+    working_ = files::MakeScratchFile(files_.scratch_prefix);
+    dao::CompactInto(target_->connection(), working_, kDbVersion30);
+    control_.database_to_update_ = control_.workspace_->OpenDatabase(
+        working_, true, false, ConnectText(control_.db_to_update_password_));
   }
 
   void Complete() {
@@ -141,66 +133,80 @@ class UpdateRun {
     control_.engine_.reset();
     const int32_t database_type = DBUpdate::VersionToDbType(target.Version());
     ShowProgress(GetMessage(4));
-    CloseTarget();
     ShowProgress(GetMessage(3));
-    CloseReferenceAndWorkspace();
+    std::exchange(control_.reference_database_, nullptr)->Close();
 
-    bool discarded = false;
-    if (backup_made_ && files::IsNormalFile(files_.backup) && !result) {
+    if (!backup_.empty() && files::IsNormalFile(backup_) && !result) {
       PreguntaMantener question(host_);
       question.Show();
       if (question.Descartar()) {
-        RestoreFromBackup();
-        discarded = true;
-        host_.UnloadProgressWindow();
-        host_.ProcessEvents();
-        host_.SetMousePointer(control_.saved_mouse_pointer_);
+        Discard();
+        control_.last_run_outcome_ = RunOutcome::kDiscarded;
+        return;
       }
-    }
-    if (discarded) {
-      control_.last_run_outcome_ = RunOutcome::kDiscarded;
-      return;
     }
     Finish(database_type);
     control_.last_run_outcome_ = result ? RunOutcome::kUpdated : RunOutcome::kKept;
     if (control_.auto_show_summary_) control_.ShowSummary();
   }
 
+  void Discard() {
+    control_.database_to_update_->RollbackTransaction();
+    ReleaseFiles();
+    DropBackupUnlessSaved();
+    host_.UnloadProgressWindow();
+    host_.ProcessEvents();
+    host_.SetMousePointer(control_.saved_mouse_pointer_);
+  }
+
   void Finish(int32_t database_type) {
     ShowProgress(GetMessage(5));
-    IgnoringFailure([&] { files::DeleteFile(files_.scratch); });
-    Compact(database_type, CompactionPassword(control_.db_to_update_password_));
+    dao::Database& updated = *control_.database_to_update_;
+    updated.CommitTransaction();
+    committed_ = &updated == target_.get();
+    compacted_ = files::MakeScratchFile(files_.scratch_prefix);
+    dao::CompactInto(updated.connection(), compacted_, database_type);
+    if (target_wal_) dao::SetWalMode(compacted_);
     host_.ProgressWindowInstance().SetTitle(GetMessage(71));
     ShowProgress(GetMessage(6));
-    files::ReplaceFile(files_.scratch, control_.db_to_update_);
+    // No frame of the replaced file may stay in a WAL beside the new one.
+    dao::CheckpointWal(target_->connection());
+    files::ReplaceFile(compacted_, files_.target);
+    compacted_.clear();
+    ReleaseFiles();
     // The backup goes only once the compacted file stands in the target's
     // place, so that a failed compaction can still put the target back.
-    if (!control_.save_backup_ && backup_made_ && files::IsNormalFile(control_.db_to_update_)) {
-      IgnoringFailure([&] { files::DeleteFile(files_.backup); });
-    }
+    DropBackupUnlessSaved();
     control_.end_time_ = NowAsAutomationDate();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
   }
 
-  void RestoreFromBackup() {
-    if (control_.save_backup_) {
-      files::CopyFile(files_.backup, control_.db_to_update_);
-    } else {
-      files::ReplaceFile(files_.backup, control_.db_to_update_);
+  void DropBackupUnlessSaved() {
+    if (control_.save_backup_ || backup_.empty()) return;
+    IgnoringFailure([&] { files::DeleteFile(backup_); });
+    backup_.clear();
+  }
+
+  // Closes the target and the working copy, releasing the lock, and
+  // deletes the scratch files this run made.
+  void ReleaseFiles() {
+    if (auto working = std::exchange(control_.database_to_update_, nullptr);
+        working && working != target_) {
+      IgnoringFailure([&] { working->Close(); });
     }
-  }
-
-  void CloseTarget() {
-    control_.database_to_update_->Close();
-    control_.database_to_update_.reset();
-  }
-
-  void CloseReferenceAndWorkspace() {
-    control_.reference_database_->Close();
-    control_.reference_database_.reset();
-    control_.workspace_->Close();
-    control_.workspace_ = nullptr;
+    if (auto target = std::exchange(target_, nullptr)) IgnoringFailure([&] { target->Close(); });
+    for (std::string* scratch : {&working_, &compacted_}) {
+      if (scratch->empty()) continue;
+      for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+        const std::string path = *scratch + companion;
+        if (files::IsNormalFile(path)) IgnoringFailure([&] { files::DeleteFile(path); });
+      }
+      scratch->clear();
+    }
+    if (dao::Workspace* workspace = std::exchange(control_.workspace_, nullptr)) {
+      IgnoringFailure([&] { workspace->Close(); });
+    }
   }
 
   void ErrorPath(const Error& error) {
@@ -209,27 +215,38 @@ class UpdateRun {
     if (control_.engine_) control_.engine_->SetControlDBU(nullptr);
     control_.engine_.reset();
     // Nothing of an unfinished engine phase is committed.
-    if (auto target = std::exchange(control_.database_to_update_, nullptr)) {
+    if (const auto& updated = control_.database_to_update_) {
       IgnoringFailure([&] {
-        if (target->IsOpen()) target->RollbackTransaction();
+        if (updated->IsOpen() && updated->InTransaction()) updated->RollbackTransaction();
       });
-      IgnoringFailure([&] { target->Close(); });
     }
     if (auto reference = std::exchange(control_.reference_database_, nullptr)) {
       IgnoringFailure([&] { reference->Close(); });
     }
-    if (dao::Workspace* workspace = std::exchange(control_.workspace_, nullptr)) {
-      IgnoringFailure([&] { workspace->Close(); });
-    }
-    if (backup_made_ && files::IsNormalFile(files_.backup)) {
-      IgnoringFailure([&] { RestoreFromBackup(); });
-    }
+    if (committed_) RestoreFromBackup();
+    ReleaseFiles();
+    DropBackupUnlessSaved();
+  }
+
+  // Only after a commit does the target hold changes to undo; the lock is
+  // still held, so the file put back replaces none but the run's own work.
+  void RestoreFromBackup() {
+    if (backup_.empty() || !files::IsNormalFile(backup_) || !target_) return;
+    IgnoringFailure([&] {
+      dao::CheckpointWal(target_->connection());
+      files::CopyOver(backup_, files_.target);
+    });
   }
 
   DBUpdate& control_;
   Host& host_;
   RunFiles files_;
-  bool backup_made_ = false;
+  std::shared_ptr<dao::Database> target_;
+  bool target_wal_ = false;
+  bool committed_ = false;
+  std::string backup_;     // the backup this run made, "" when none
+  std::string working_;    // the converted copy the engine works on, "" when none
+  std::string compacted_;  // the compacted copy, until it replaces the target
 };
 
 void DBUpdate::DoUpdate() { UpdateRun(*this).Perform(); }

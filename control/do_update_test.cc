@@ -64,7 +64,7 @@ TEST_P(DoUpdateTest, CompletedTheTargetIsUpdatedAndCompacted) {
   if (save_backup()) {
     EXPECT_EQ(FileBytes(run.backup), run.original);
   }
-  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_TRUE(run.LeftScratch().empty());
   EXPECT_TRUE(run.host.CallsStartingWith("keep-or-discard").empty());
   const auto boxes = run.host.CallsStartingWith("box:0:Deleted relations: 0\r\n");
   ASSERT_EQ(boxes.size(), 1u);
@@ -85,7 +85,7 @@ TEST_P(DoUpdateTest, IncompleteAndKeptThePartialUpdateIsCompacted) {
   EXPECT_EQ(run.QueryTarget("SELECT name FROM pragma_table_info('Customers') WHERE name='Email'"),
             std::vector<std::string>{"Email"});
   EXPECT_EQ(Exists(run.backup), save_backup());
-  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_TRUE(run.LeftScratch().empty());
 }
 
 TEST_P(DoUpdateTest, IncompleteAndDiscardedTheTargetIsTheBackup) {
@@ -99,7 +99,7 @@ TEST_P(DoUpdateTest, IncompleteAndDiscardedTheTargetIsTheBackup) {
   ASSERT_FALSE(run.Run());
   EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kDiscarded);
   ExpectOriginalAndBackup(run, save_backup());
-  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_TRUE(run.LeftScratch().empty());
   EXPECT_TRUE(run.host.CallsStartingWith("box:0:Deleted relations").empty());
   EXPECT_EQ(run.control.CounterValue(Counter::AddedFields), 1);
   EXPECT_EQ(run.host.pointer(), 5);
@@ -136,14 +136,12 @@ TEST_P(DoUpdateTest, AFailedFinalCompactionPutsTheTargetBack) {
 TEST_P(DoUpdateTest, AFailedReplacementByTheCompactedFilePutsTheTargetBack) {
   RunFixture run;
   run.control.SetSaveBackup(save_backup());
-  const std::string target = run.target;
-  const std::string scratch = run.scratch;
-  bool replacing = false;
+  const std::string target = std::filesystem::canonical(run.target).string();
+  bool failed = false;
   files::SetFaultHook([&](std::string_view call, const std::string& path) {
-    // Only the compacted scratch file's rename fails, not the restore.
-    if (call == "fsync" && path == scratch) replacing = true;
-    if (call != "rename" || path != target || !replacing) return 0;
-    replacing = false;
+    // Only the compacted file's rename fails, not the restore after it.
+    if (call != "rename" || path != target || failed) return 0;
+    failed = true;
     return ENOSPC;
   });
   const std::optional<Error> error = run.Run();
@@ -216,7 +214,7 @@ TEST(DoUpdateFilesTest, IncompleteWithoutABackupIsKeptWithoutAsking) {
   EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kKept);
   EXPECT_TRUE(run.host.CallsStartingWith("keep-or-discard").empty());
   EXPECT_FALSE(Exists(run.backup));
-  EXPECT_FALSE(Exists(run.scratch));
+  EXPECT_TRUE(run.LeftScratch().empty());
   EXPECT_EQ(run.QueryTarget("SELECT name FROM pragma_table_info('Customers') WHERE name='Email'"),
             std::vector<std::string>{"Email"});
 }
@@ -249,16 +247,40 @@ TEST(DoUpdateFilesTest, ARequiredBackupThatCannotBeMadeStopsTheRunBeforeAnyChang
   EXPECT_FALSE(Exists(run.backup));
 }
 
-TEST(DoUpdateFilesTest, ANamePartShorterThanFourCharactersIsError5BeforeAnyChange) {
-  RunFixture run;
-  const std::string short_name = run.dir.File("abc");
-  std::filesystem::copy_file(run.target, short_name);
-  run.control.SetDBToUpdate(short_name);
-  const std::optional<Error> error = run.Run();
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), 5);
-  EXPECT_EQ(FileBytes(short_name), run.original);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir.path()), {}), 3);
+// Mended: any name gets a backup, its extension replaced by ".bak" or one
+// added; a name another file already holds is passed over for a free one.
+TEST(DoUpdateFilesTest, EveryNameGetsABackupThatTakesNoOtherFile) {
+  struct Case {
+    const char* target;
+    std::vector<const char*> present;  // files of the user's, there before the run
+    const char* backup;
+  };
+  const Case cases[] = {
+      {"abc", {}, "abc.bak"},
+      {"a", {}, "a.bak"},
+      {"shop.db", {"shop.bak"}, "shop-1.bak"},
+      {"shop.db", {"shop.bak", "shop-1.bak"}, "shop-2.bak"},
+      {"shop.bak", {}, "shop-1.bak"},
+      {"x.db", {"temp.mdb", "x.bak.tmp"}, "x.bak"},
+  };
+  for (const Case& c : cases) {
+    RunFixture run;
+    const std::string target = run.dir.File(c.target);
+    if (target != run.target) std::filesystem::rename(run.target, target);
+    for (const char* name : c.present) std::ofstream(run.dir.File(name)) << "mine: " << name;
+    run.control.SetDBToUpdate(target);
+    run.control.SetSaveBackup(true);
+    ASSERT_FALSE(run.Run()) << c.target;
+    EXPECT_EQ(run.control.LastBackup(), std::filesystem::canonical(run.dir.File(c.backup)))
+        << c.target;
+    EXPECT_EQ(FileBytes(run.dir.File(c.backup)), run.original) << c.target;
+    for (const char* name : c.present) {
+      EXPECT_EQ(FileBytes(run.dir.File(name)), std::string("mine: ") + name) << c.target;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir.path()), {}),
+              static_cast<std::ptrdiff_t>(3 + c.present.size()))
+        << c.target << ": the reference, the target, its backup and the user's files only";
+  }
 }
 
 TEST(DoUpdateFilesTest, AnOldFormatIsKeptWithoutConversionAndConvertedWithIt) {
@@ -268,7 +290,7 @@ TEST(DoUpdateFilesTest, AnOldFormatIsKeptWithoutConversionAndConvertedWithIt) {
     run.control.SetConvertOldVersions(convert);
     ASSERT_FALSE(run.Run()) << convert;
     EXPECT_EQ(dao::ReadSchemaFormat(run.target), convert ? 4 : 1);
-    EXPECT_FALSE(Exists(run.scratch));
+    EXPECT_TRUE(run.LeftScratch().empty());
   }
 }
 

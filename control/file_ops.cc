@@ -1,10 +1,13 @@
 #include "control/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -115,6 +118,29 @@ void Rename(const std::string& from, const std::string& to) {
   FlushFolderOf(to);
 }
 
+// Writes a flushed copy of from, with its mode, to a new scratch file
+// prefix + six characters, to be put at to; removed again on a failure.
+std::string CopyToScratch(const std::string& from, const std::string& to,
+                          const std::string& prefix) {
+  dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) Fail("Cannot open", from, errno);
+  struct stat status {};
+  if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
+  std::string temporary = prefix + "XXXXXX";
+  Check("create", to, "Cannot create a file beside");
+  dao::FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
+  TemporaryFile cleanup(temporary);
+  CopyContent(source.get(), destination.get(), from, to);
+  if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
+    Fail("Cannot set the mode of", to, errno);
+  }
+  Flush(destination.get(), to);
+  if (destination.Close() != 0) Fail("Cannot write", to, errno);
+  cleanup.Release();
+  return temporary;
+}
+
 }  // namespace
 
 void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
@@ -129,35 +155,89 @@ bool IsNormalFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void CopyFile(const std::string& from, const std::string& to) {
-  dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) Fail("Cannot open", from, errno);
-  struct stat status {};
-  if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
-  std::string temporary = to + ".XXXXXX";
-  Check("create", to, "Cannot create a file beside");
-  dao::FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
-  TemporaryFile cleanup(temporary);
-  CopyContent(source.get(), destination.get(), from, to);
-  if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
-    Fail("Cannot set the mode of", to, errno);
+std::string ResolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string ScratchPrefixFor(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  return folder + "." + path.substr(folder.size()) + ".dbupdate-";
+}
+
+std::string MakeScratchFile(const std::string& prefix) {
+  std::string path = prefix + "XXXXXX";
+  Check("create", prefix, "Cannot create a file beside");
+  dao::FileDescriptor fd(::mkostemp(path.data(), O_CLOEXEC));
+  if (fd.get() < 0) Fail("Cannot create a file beside", prefix, errno);
+  return path;
+}
+
+void RemoveScratchFiles(const std::string& prefix) {
+  const std::string folder = FolderOf(prefix);
+  const std::string start = prefix.substr(folder.size());
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::string_view(entry->d_name).starts_with(start)) found.push_back(folder + entry->d_name);
   }
-  Flush(destination.get(), to);
-  if (destination.Close() != 0) Fail("Cannot write", to, errno);
+  ::closedir(dir);
+  for (const std::string& path : found) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) DeleteFile(path);
+  }
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  const std::string temporary = CopyToScratch(from, to, ScratchPrefixFor(to));
+  TemporaryFile cleanup(temporary);
   Rename(temporary, to);
   cleanup.Release();
+}
+
+std::string CopyToFreeName(const std::string& from, const std::string& folder,
+                           const std::function<std::string(int attempt)>& name_for) {
+  const std::string first = folder + name_for(0);
+  // Named as a scratch file of the source, which a later run cleans up.
+  const std::string temporary = CopyToScratch(from, first, ScratchPrefixFor(from));
+  TemporaryFile cleanup(temporary);
+  for (int attempt = 0;; ++attempt) {
+    const std::string candidate = attempt == 0 ? first : folder + name_for(attempt);
+    Check("rename", candidate, "Cannot create");
+    // A link never replaces a file: a name someone holds is passed over.
+    if (::link(temporary.c_str(), candidate.c_str()) == 0) {
+      FlushFolderOf(candidate);
+      return candidate;
+    }
+    if (errno != EEXIST) Fail("Cannot create", candidate, errno);
+  }
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {
   dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) Fail("Cannot open", from, errno);
   struct stat replaced {};
-  if (::stat(to.c_str(), &replaced) == 0 && ::fchmod(source.get(), replaced.st_mode & 07777) != 0) {
-    Fail("Cannot set the mode of", from, errno);
+  if (::stat(to.c_str(), &replaced) == 0) {
+    struct stat own {};
+    if (::fstat(source.get(), &own) != 0) Fail("Cannot read", from, errno);
+    if ((own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) &&
+        ::fchown(source.get(), replaced.st_uid, replaced.st_gid) != 0) {
+      Fail("Cannot keep the owner of", to, errno);
+    }
+    if (::fchmod(source.get(), replaced.st_mode & 07777) != 0) {
+      Fail("Cannot set the mode of", from, errno);
+    }
   }
   Flush(source.get(), from);
   Rename(from, to);
+}
+
+void CopyOver(const std::string& from, const std::string& to) {
+  const std::string temporary = CopyToScratch(from, to, ScratchPrefixFor(to));
+  TemporaryFile cleanup(temporary);
+  ReplaceFile(temporary, to);
+  cleanup.Release();
 }
 
 void DeleteFile(const std::string& path) {

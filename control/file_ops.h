@@ -22,15 +22,41 @@ inline constexpr const char* kErrorSource = "dbupdate.files";
 // True when path names an existing regular file (following links).
 bool IsNormalFile(const std::string& path);
 
-// Copies from over to, replacing any file there, with from's permissions.
+// Copies from over to, replacing any file there, with from's permissions;
+// the copy is written under a scratch name of to (ScratchPrefixFor).
 void CopyFile(const std::string& from, const std::string& to);
 
+// Copies from to a new file in folder under the first name that
+// name_for(0), name_for(1), ... gives which no file holds yet; never
+// replaces a file. Returns the path it took.
+std::string CopyToFreeName(const std::string& from, const std::string& folder,
+                           const std::function<std::string(int attempt)>& name_for);
+
 // Puts the file from in the place of to by one rename, after giving it the
-// mode of the file it replaces and flushing it; the folder is flushed
-// afterwards so the rename survives a crash.
+// owner, group and mode of the file it replaces and flushing it; the folder
+// is flushed afterwards so the rename survives a crash.
 void ReplaceFile(const std::string& from, const std::string& to);
 
+// Copies from into the place of to by one rename, to keeping its owner,
+// group and mode; from stays.
+void CopyOver(const std::string& from, const std::string& to);
+
 void DeleteFile(const std::string& path);
+
+// The file path leads to, every link followed; path itself when it leads
+// to nothing (the open that follows reports it).
+std::string ResolvedPath(const std::string& path);
+
+// folder + "." + name + ".dbupdate-": the start of every scratch name made
+// for the file at path, hidden, and no name a user would give.
+std::string ScratchPrefixFor(const std::string& path);
+
+// A new empty file prefix + six random characters, made exclusively.
+std::string MakeScratchFile(const std::string& prefix);
+
+// Deletes every file of the folder whose path starts with prefix (the
+// scratch files a killed run left, with their journals); nothing else.
+void RemoveScratchFiles(const std::string& prefix);
 
 // Test seam: when set, called before each system call that changes a file
 // ("create", "write", "fsync", "rename", "unlink") with the path it concerns;

@@ -123,6 +123,15 @@ constexpr MessageText kTexts[] = {
     {82, "&Descartar", "&Discard"},
     {83, "Convirtiendo la versión de base de datos ", "Converting database version "},
     {84, "no especificado", "not set"},
+    // Files and folders a run cannot use, found before it changes anything,
+    // and the end of a run that was asked to stop.
+    {101, "No se puede escribir en la carpeta ", "Cannot write in the folder "},
+    {102, "No se puede leer y escribir el archivo ", "Cannot read and write the file "},
+    {103, "No se puede conservar el propietario del archivo ",
+     "Cannot keep the owner of the file "},
+    {104, "No hay espacio suficiente en el disco para actualizar el archivo ",
+     "There is not enough space on the disk to update the file "},
+    {105, "La actualización fue interrumpida: ", "The update was interrupted: "},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "dao/sqlite/workspace.h"
+#include "dao/storage/database_file.h"
 #include "dao/storage/file_format.h"
 #include "dao/storage/file_open.h"
 
@@ -24,18 +25,6 @@ constexpr int32_t kInvalidPath = 3044;
 
 [[noreturn]] void ThrowExists() {
   throw Error(kDatabaseExists, "Database already exists.", kErrorSource);
-}
-
-[[noreturn]] void ThrowWriteFailure(const std::string& path) {
-  throw Error(3043, "Cannot write '" + path + "': " + std::strerror(errno), kErrorSource);
-}
-
-void SyncPath(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) ThrowWriteFailure(path);
-  const int rc = ::fsync(fd);
-  ::close(fd);
-  if (rc != 0) ThrowWriteFailure(path);
 }
 
 // An empty scratch file beside the destination, removed unless released.
@@ -71,26 +60,19 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
                                const std::string& /*locale: SQLite keeps no collating locale*/,
                                int32_t options, const std::string& password) {
   if (Exists(destination)) ThrowExists();
-  int32_t format = FormatForOptions(options);
   {
-    auto connection = OpenDatabaseFile(source, true, true, PasswordFromConnect(password));
-    if (format == 0) format = ReadSchemaFormat(source);
-    if (format == 0) format = kCurrentFormat;  // a file that never held a table
+    // Shared and read-only: a compaction only reads its source.
+    auto connection = OpenDatabaseFile(source, false, true, PasswordFromConnect(password));
     ScratchFile scratch(destination);
-    UseLegacyFormat(*connection, format < kCurrentFormat);
-    auto vacuum = connection->Prepare("VACUUM INTO ?1");
-    vacuum.BindText(1, scratch.path());
-    vacuum.Step();
+    CompactInto(*connection, scratch.path(), options);
     connection.reset();  // the source is free again before the copy is published
-    RaiseSchemaFormat(scratch.path(), format);
-    SyncPath(scratch.path(), O_RDONLY);
     if (::link(scratch.path().c_str(), destination.c_str()) != 0) {
       if (errno == EEXIST) ThrowExists();
-      ThrowWriteFailure(destination);
+      ThrowWriteFailure(destination, errno);
     }
   }
   const std::filesystem::path folder = std::filesystem::path(destination).parent_path();
-  SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+  FlushPath(folder.empty() ? "." : folder.string(), true);
 }
 
 }  // namespace dbupdate::dao

@@ -86,7 +86,7 @@ void RelationList::AppendMember(const std::shared_ptr<Relation>& member) {
 
 void RelationList::DeleteMember(std::string_view name) {
   auto state = catalog_.FindRelation(std::string(name));
-  catalog_.DeleteRelation(std::string(name));
+  catalog_.relation_changes().Delete(std::string(name));
   if (state) cache_.erase(state.get());
 }
 
@@ -178,6 +178,8 @@ void Database::RollbackTransaction() {
   RequireOpen(state_->open);
   state_->catalog.RollbackTransaction();
 }
+
+bool Database::InTransaction() const { return state_->open && state_->catalog.InTransaction(); }
 
 void Database::FlushTable(const std::string& table) {
   RequireOpen(state_->open);

@@ -54,6 +54,7 @@ class Database {
   void BeginTransaction();
   void CommitTransaction();
   void RollbackTransaction();
+  bool InTransaction() const;
 
   // Brings the stored rows of the table up to its current definition, so
   // that statements over them see the table as the model shows it.

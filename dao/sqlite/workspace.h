@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "dao/sqlite/database.h"
+#include "dao/storage/file_open.h"
 
 namespace dbupdate::dao {
 
 class Workspace {
  public:
   // connect is the connect text; ";pwd=secret" gives the password.
+  // on_locked runs once the file's lock is held, before the password check.
   std::shared_ptr<Database> OpenDatabase(const std::string& path, bool exclusive, bool read_only,
-                                         const std::string& connect);
+                                         const std::string& connect,
+                                         const OnLocked& on_locked = {});
   // Closes every database this workspace opened and still holds.
   void Close();
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dao/storage/database_file.h"
+
 namespace dbupdate::dao {
 
 namespace {
@@ -81,10 +83,13 @@ void TakeLockAndReadSchema(Connection& connection, bool exclusive, bool read_onl
 }  // namespace
 
 std::unique_ptr<Connection> OpenDatabaseFile(const std::string& path, bool exclusive,
-                                             bool read_only, const Secret& password) {
+                                             bool read_only, const Secret& password,
+                                             const OnLocked& on_locked) {
   CheckHeader(path);
   auto connection = Connection::Open(path, read_only ? OpenMode::kReadOnly : OpenMode::kReadWrite);
   TakeLockAndReadSchema(*connection, exclusive, read_only);
+  if (exclusive && !read_only) CheckpointWal(*connection);
+  if (on_locked) on_locked(*connection);
   PasswordLock(*connection).Verify(password);
   return connection;
 }

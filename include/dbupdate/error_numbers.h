@@ -9,6 +9,7 @@ namespace dbupdate {
 // Platform errors, numbered as automation hosts know them.
 inline constexpr int32_t kErrOverflow = 6;
 inline constexpr int32_t kErrTypeMismatch = 13;
+inline constexpr int32_t kErrUserInterrupt = 18;
 inline constexpr int32_t kErrFileNotFound = 53;
 inline constexpr int32_t kErrPathFileAccess = 75;
 inline constexpr int32_t kErrObjectNotSet = 91;

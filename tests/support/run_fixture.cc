@@ -57,10 +57,7 @@ void LockWithPassword(const std::string& path, const std::string& password) {
 }
 
 RunFixture::RunFixture(const std::string& reference_sql)
-    : reference(dir.File("ref.db")),
-      target(dir.File("shop.db")),
-      backup(dir.File("sho.bak")),
-      scratch(dir.File("temp.mdb")) {
+    : reference(dir.File("ref.db")), target(dir.File("shop.db")), backup(dir.File("shop.bak")) {
   MakeDatabaseFile(reference, reference_sql);
   MakeDatabaseFile(target, kTargetSql);
   original = FileBytes(target);
@@ -85,6 +82,15 @@ std::vector<std::string> RunFixture::TargetTables() const {
   return QueryTarget(
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'MSys%' "
       "AND name NOT LIKE 'sqlite%' ORDER BY name");
+}
+
+std::vector<std::string> RunFixture::LeftScratch() const {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".shop.db.dbupdate-") || name == "temp.mdb") left.push_back(name);
+  }
+  return left;
 }
 
 }  // namespace dbupdate::testing

@@ -1,5 +1,6 @@
 // What tests of whole runs share: a reference and a target made from SQL in
-// a temporary folder, with the backup and scratch paths a run gives them,
+// a temporary folder, with the backup path a run gives them and its scratch
+// files found,
 // a control on a scripted host, and the target's content read back.
 #pragma once
 
@@ -41,12 +42,14 @@ class RunFixture {
   std::vector<std::string> QueryTarget(const std::string& sql) const;
   // The table names of the target, in order.
   std::vector<std::string> TargetTables() const;
+  // Scratch files left in the folder: the run's own hidden ones (with their
+  // journals) and a "temp.mdb".
+  std::vector<std::string> LeftScratch() const;
 
   TempDir dir;
   std::string reference;
   std::string target;
-  std::string backup;
-  std::string scratch;
+  std::string backup;  // shop.bak
   // The target's bytes before the run.
   std::string original;
   ScriptedHost host;

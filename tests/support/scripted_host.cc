@@ -17,6 +17,7 @@ void ScriptedProgressWindow::SetTitle(std::string_view title) {
 void ScriptedProgressWindow::SetText(std::string_view text) {
   text_ = text;
   host_.Record("text:" + text_);
+  host_.TextShown(text_);
 }
 
 void ScriptedProgressWindow::SetIconFrame(int frame) {
@@ -126,6 +127,12 @@ void ScriptedHost::SetMousePointer(int32_t pointer) {
 }
 
 void ScriptedHost::ProcessEvents() { Record("events"); }
+
+void ScriptedHost::TextShown(const std::string& text) {
+  for (const auto& [prefix, action] : text_actions_) {
+    if (text.starts_with(prefix)) action();
+  }
+}
 
 std::optional<std::string> ScriptedHost::ReadSetting(std::string_view app, std::string_view section,
                                                      std::string_view key) {

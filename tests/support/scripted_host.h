@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,11 @@ class ScriptedHost : public Host {
   void AnswerKeepOrDiscard(KeepOrDiscardAnswer answer) { keep_answers_.push_back(answer); }
   // Makes HostShowsModalWindow answer shows.
   void SetShowsModalWindow(bool shows) { shows_modal_ = shows; }
+  // Calls action each time the progress window shows a text that starts
+  // with prefix: a test's way to act at a chosen point of a run.
+  void WhenText(std::string prefix, std::function<void()> action) {
+    text_actions_.emplace_back(std::move(prefix), std::move(action));
+  }
   // Presets a per-user setting.
   void PresetSetting(const std::string& app, const std::string& section, const std::string& key,
                      const std::string& value);
@@ -90,6 +96,8 @@ class ScriptedHost : public Host {
   int32_t pointer() const { return pointer_; }
 
   void Record(std::string call) { calls_.push_back(std::move(call)); }
+  // Runs the actions of WhenText for a text shown.
+  void TextShown(const std::string& text);
 
   ProgressWindow& ProgressWindowInstance() override;
   bool HasProgressWindow() const override { return window_ != nullptr; }
@@ -115,6 +123,7 @@ class ScriptedHost : public Host {
   std::vector<std::string> calls_;
   std::deque<int32_t> box_answers_;
   std::deque<KeepOrDiscardAnswer> keep_answers_;
+  std::vector<std::pair<std::string, std::function<void()>>> text_actions_;
   std::unique_ptr<ScriptedProgressWindow> window_;
   std::map<std::string, std::string> settings_;
   bool shows_modal_ = false;

@@ -1,0 +1,71 @@
+#include "dao/storage/database_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dao/error_source.h"
+#include "dao/storage/file_format.h"
+
+namespace dbupdate::dao {
+
+void ThrowWriteFailure(const std::string& path, int error_code) {
+  const int32_t number = error_code == ENOSPC || error_code == EDQUOT ? 3026 : 3043;
+  throw Error(number, "Cannot write '" + path + "': " + std::strerror(error_code), kErrorSource);
+}
+
+void FlushPath(const std::string& path, bool folder) {
+  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) ThrowWriteFailure(path, errno);
+  const int rc = ::fsync(fd);
+  const int error_code = errno;
+  ::close(fd);
+  if (rc != 0) ThrowWriteFailure(path, error_code);
+}
+
+bool InWalMode(Connection& connection) {
+  auto mode = connection.Prepare("PRAGMA journal_mode");
+  return mode.Step() && mode.Text(0) == "wal";
+}
+
+void CheckpointWal(Connection& connection) {
+  if (!InWalMode(connection)) return;
+  auto checkpoint = connection.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+  // The first column is 1 when the checkpoint could not run to its end.
+  if (checkpoint.Step() && checkpoint.Int(0) != 0) {
+    throw Error(3045,
+                "Could not move the write-ahead log of '" + connection.path() +
+                    "' into the file; file already in use.",
+                kErrorSource);
+  }
+}
+
+void CompactInto(Connection& source, const std::string& destination, int32_t options) {
+  int32_t format = FormatForOptions(options);
+  if (format == 0) format = ReadSchemaFormat(source.path());
+  if (format == 0) format = kCurrentFormat;  // a file that never held a table
+  UseLegacyFormat(source, format < kCurrentFormat);
+  try {
+    auto vacuum = source.Prepare("VACUUM INTO ?1");
+    vacuum.BindText(1, destination);
+    vacuum.Step();
+  } catch (const Error&) {
+    UseLegacyFormat(source, false);
+    throw;
+  }
+  UseLegacyFormat(source, false);
+  RaiseSchemaFormat(destination, format);
+  FlushPath(destination, false);
+}
+
+void SetWalMode(const std::string& path) {
+  auto connection = Connection::Open(path, OpenMode::kReadWrite);
+  auto mode = connection->Prepare("PRAGMA journal_mode = WAL");
+  if (!mode.Step() || mode.Text(0) != "wal") {
+    throw Error(3043, "Cannot put '" + path + "' in write-ahead log mode.", kErrorSource);
+  }
+}
+
+}  // namespace dbupdate::dao
