@@ -11,6 +11,9 @@
 
 namespace dbupdate::dao {
 
+// The field as the table's statement writes it: in a STRICT table, with a
+// type STRICT allows when its own is none of them.
+FieldSpec WrittenField(const TableSpec& table, const FieldSpec& field);
 std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincrement_key,
                       const std::string& key_name);
 // relations: those whose ForeignTable is this table, written as its foreign keys.
@@ -47,6 +50,13 @@ std::string TypeWords(std::string_view written);
 // Throws 3259 unless text is exactly one declared type, as a column
 // definition takes it: nothing in it can end the definition.
 void ValidateTypeName(const std::string& text, const std::string& field);
+
+// The table's declaration beyond fields and indexes, and the table with another.
+TableDeclaration DeclarationOf(const TableSpec& table);
+void Declare(TableSpec& table, const TableDeclaration& declaration);
+// Throws 3075 unless each CHECK is one table constraint and each generated
+// column one column definition, as written: none can end its statement.
+void ValidateDeclaration(const TableDeclaration& declaration, const std::string& table);
 
 // The primary index of a table, or nullptr.
 const IndexSpec* PrimaryIndex(const TableSpec& table);
