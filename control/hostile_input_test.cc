@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 #include "dao/storage/connection.h"
 #include "dbupdate/error.h"
 #include "tests/support/engine_fixture.h"

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "dao/storage/connection.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/failing_vfs.h"
 #include "tests/support/schema_snapshot.h"
@@ -134,8 +135,7 @@ class FileOpsCounter {
   FileOpsCounter(const FileOpsCounter&) = delete;
   FileOpsCounter& operator=(const FileOpsCounter&) = delete;
   static int32_t NumberFor(const std::string& call) {
-    return call.starts_with("create") || call.starts_with("write") ? files::kErrDiskFull
-                                                                   : files::kErrDeviceIo;
+    return call.starts_with("create") || call.starts_with("write") ? kErrDiskFull : kErrDeviceIo;
   }
   std::vector<std::string> calls;
 

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -513,6 +514,55 @@ const KnownFailure kKnownFailures[] = {
     {"error 3022", "a new key over values a type change makes equal"},
 };
 
+// The convergence check, a failure of a known kind reported as skipped.
+void ExpectConvergenceOrKnownFailure(testing::EngineFixture& fixture) {
+  std::string failures;
+  {
+    ::testing::TestPartResultArray results;
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    testing::ExpectConvergence(fixture);
+    for (int i = 0; i < results.size(); ++i) {
+      failures += std::string(results.GetTestPartResult(i).message()) + "\n";
+    }
+  }
+  if (failures.empty()) return;
+  for (const KnownFailure& known : kKnownFailures) {
+    if (failures.find(known.text) != std::string::npos) {
+      GTEST_SKIP() << known.reason << "\n" << failures;
+    }
+  }
+  ADD_FAILURE() << failures;
+}
+
+// Failing seeds shrunk by hand to the change that breaks them.
+struct ReducedCase {
+  const char* name;
+  const char* reference;
+  const char* target;
+};
+
+const ReducedCase kReducedCases[] = {
+    {"UniqueColumnsOfOneNameInTwoTables",
+     "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" TEXT UNIQUE);\n"
+     "CREATE TABLE \"B\" (\"Id\" INT, \"Note\" TEXT UNIQUE);\n",
+     "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" TEXT);\nINSERT INTO \"A\" VALUES (1, 'x');\n"
+     "CREATE TABLE \"B\" (\"Id\" INT, \"Note\" TEXT);\nINSERT INTO \"B\" VALUES (1, 'x');\n"},
+};
+
+void PrintTo(const ReducedCase& c, std::ostream* out) { *out << c.name; }
+
+class ReducedSeedTest : public ::testing::TestWithParam<ReducedCase> {};
+
+TEST_P(ReducedSeedTest, TargetReadsAsReferenceAndASecondRunChangesNothing) {
+  testing::EngineFixture fixture;
+  fixture.MakeFiles(GetParam().reference, GetParam().target);
+  ExpectConvergenceOrKnownFailure(fixture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reduced, ReducedSeedTest, ::testing::ValuesIn(kReducedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Puts the test's files on a memory file system while it runs, if there is one.
 class ConvergenceRandomTest : public ::testing::TestWithParam<uint64_t> {
  protected:
@@ -555,23 +605,7 @@ TEST_P(ConvergenceRandomTest, TargetReadsAsReferenceAndASecondRunChangesNothing)
   SCOPED_TRACE("reference:\n" + reference_sql + "target:\n" + target_sql);
   testing::EngineFixture fixture;
   fixture.MakeFiles(reference_sql, "PRAGMA foreign_keys = OFF;\n" + target_sql);
-  std::string failures;
-  {
-    ::testing::TestPartResultArray results;
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-    testing::ExpectConvergence(fixture);
-    for (int i = 0; i < results.size(); ++i) {
-      failures += std::string(results.GetTestPartResult(i).message()) + "\n";
-    }
-  }
-  if (failures.empty()) return;
-  for (const KnownFailure& known : kKnownFailures) {
-    if (failures.find(known.text) != std::string::npos) {
-      GTEST_SKIP() << known.reason << "\n" << failures;
-    }
-  }
-  ADD_FAILURE() << failures;
+  ExpectConvergenceOrKnownFailure(fixture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceRandomTest, ::testing::Range<uint64_t>(1, 1001));
