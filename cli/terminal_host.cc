@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "cli/signals.h"
 #include "dbupdate/error.h"
 
 namespace dbupdate::cli {
@@ -62,6 +63,7 @@ void TerminalProgressWindow::SetTitle(std::string_view title) {
 void TerminalProgressWindow::SetText(std::string_view text) {
   state_.text = text;
   host_.WindowChanged(TerminalHost::Change::kText);
+  PauseIfAsked(state_.text.c_str());
 }
 
 void TerminalProgressWindow::SetIconFrame(int frame) {

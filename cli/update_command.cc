@@ -9,9 +9,11 @@
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/passwords.h"
+#include "cli/signals.h"
 #include "cli/terminal_host.h"
 #include "control/dbupdate.h"
 #include "control/ini_property_bag.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -119,6 +121,7 @@ int RunUpdate(const Arguments& arguments) {
     return 0;
   }
   const Terminal terminal = Terminal::Standard();
+  const StopOnSignals stop_on_signals;
   TerminalHost host(terminal, language, options.on_incomplete);
   DBUpdate control(host);
   std::optional<Error> error;
@@ -143,6 +146,9 @@ int RunUpdate(const Arguments& arguments) {
   const RunReport report = ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(),
                                     error, options.dry_run);
   Tell(report, options, language);
+  if (report.error && report.error->number() == kErrUserInterrupt && ExitStatusOfStop() != 0) {
+    return ExitStatusOfStop();
+  }
   return ExitStatus(report.outcome);
 }
 

@@ -1,6 +1,8 @@
 // DoUpdate: one run from the backup copy to the summary, and its error path.
+#include <functional>
 #include <new>
 
+#include "common/stop_request.h"
 #include "common/text.h"
 #include "control/automation_date.h"
 #include "control/dbupdate.h"
@@ -11,8 +13,10 @@
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
 #include "dao/storage/password_lock.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
+#include "messages/interruption.h"
 #include "messages/pregunta_mantener.h"
 #include "messages/progress.h"
 
@@ -57,11 +61,14 @@ class UpdateRun {
   explicit UpdateRun(DBUpdate& control) : control_(control), host_(control.host_) {}
 
   void Perform() {
+    // A stop an earlier run took up is over; one asked for already stands.
+    if (!StopPending()) ForgetStop();
     try {
       Prepare();
       Complete();
     } catch (const Error& error) {
-      ErrorPath(error);
+      const bool stopped = error.number() == kErrUserInterrupt && StopSignal() != 0;
+      ErrorPath(stopped ? InterruptionError(StopSignal()) : error);
     } catch (const std::bad_alloc&) {
       ErrorPath(Error(kErrOutOfMemory, "Out of memory"));
     } catch (const std::exception& error) {
@@ -78,6 +85,7 @@ class UpdateRun {
     CheckRunCanUse(files_, control_.save_backup_);
     control_.workspace_ = &TheDBEngine().Workspaces(0);
     OpenTarget();
+    ThrowIfStopPending();
     const std::string version = target_->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
     control_.reference_database_ = control_.workspace_->OpenDatabase(
@@ -103,15 +111,27 @@ class UpdateRun {
 
   // The copy is made on every run; SaveBackup decides whether its failure
   // matters. The lock is held and the file alone holds the database (no
-  // WAL frames, no hot journal), so its bytes are a consistent copy.
+  // WAL frames, no hot journal), so its bytes are a consistent copy. One
+  // that is not to be kept stays under a scratch name until the end, so
+  // that a killed run leaves nothing the next run would not remove.
   void MakeBackup() {
     try {
-      const std::string name = files_.target.substr(files_.folder.size());
-      backup_ = files::CopyToFreeName(files_.target, files_.folder,
-                                      [&](int attempt) { return BackupName(name, attempt); });
+      if (control_.save_backup_) {
+        backup_ = files::CopyToFreeName(files_.target, files_.folder, BackupNames());
+      } else {
+        backup_ = files::CopyToScratch(files_.target, files_.folder + BackupNames()(0),
+                                       files_.scratch_prefix);
+        backup_is_scratch_ = true;
+      }
     } catch (const Error&) {
       if (control_.save_backup_) throw;
     }
+  }
+
+  std::function<std::string(int)> BackupNames() const {
+    return [name = files_.target.substr(files_.folder.size())](int attempt) {
+      return BackupName(name, attempt);
+    };
   }
 
   // The engine then works on a converted copy; the target stays as it is
@@ -153,7 +173,7 @@ class UpdateRun {
   void Discard() {
     control_.database_to_update_->RollbackTransaction();
     ReleaseFiles();
-    DropBackupUnlessSaved();
+    SettleBackup();
     host_.UnloadProgressWindow();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
@@ -171,21 +191,30 @@ class UpdateRun {
     ShowProgress(GetMessage(6));
     // No frame of the replaced file may stay in a WAL beside the new one.
     dao::CheckpointWal(target_->connection());
+    ThrowIfStopPending();
     files::ReplaceFile(compacted_, files_.target);
     compacted_.clear();
     ReleaseFiles();
     // The backup goes only once the compacted file stands in the target's
     // place, so that a failed compaction can still put the target back.
-    DropBackupUnlessSaved();
+    SettleBackup();
     control_.end_time_ = NowAsAutomationDate();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
   }
 
-  void DropBackupUnlessSaved() {
-    if (control_.save_backup_ || backup_.empty()) return;
-    IgnoringFailure([&] { files::DeleteFile(backup_); });
-    backup_.clear();
+  // At the end: the backup goes, unless SaveBackup (read now) keeps it;
+  // a kept one that was a scratch file takes its free name.
+  void SettleBackup() {
+    if (backup_.empty()) return;
+    if (control_.save_backup_ && backup_is_scratch_) {
+      IgnoringFailure(
+          [&] { published_ = files::LinkAtFreeName(backup_, files_.folder, BackupNames()); });
+    }
+    if (!control_.save_backup_ || backup_is_scratch_) {
+      IgnoringFailure([&] { files::DeleteFile(backup_); });
+      backup_ = published_;
+    }
   }
 
   // Closes the target and the working copy, releasing the lock, and
@@ -210,22 +239,26 @@ class UpdateRun {
   }
 
   void ErrorPath(const Error& error) {
+    // What follows must run to its end: nothing of it is interrupted.
+    TakeStop();
     RecordPendingError(error);
     control_.last_run_outcome_ = RunOutcome::kError;
     if (control_.engine_) control_.engine_->SetControlDBU(nullptr);
     control_.engine_.reset();
-    // Nothing of an unfinished engine phase is committed.
+    // Nothing of an unfinished engine phase is committed, even when the
+    // rollback itself fails.
     if (const auto& updated = control_.database_to_update_) {
       IgnoringFailure([&] {
-        if (updated->IsOpen() && updated->InTransaction()) updated->RollbackTransaction();
+        if (updated->InTransaction()) updated->RollbackTransaction();
       });
+      if (updated->InTransaction()) updated->Abandon();
     }
     if (auto reference = std::exchange(control_.reference_database_, nullptr)) {
       IgnoringFailure([&] { reference->Close(); });
     }
     if (committed_) RestoreFromBackup();
     ReleaseFiles();
-    DropBackupUnlessSaved();
+    SettleBackup();
   }
 
   // Only after a commit does the target hold changes to undo; the lock is
@@ -244,9 +277,11 @@ class UpdateRun {
   std::shared_ptr<dao::Database> target_;
   bool target_wal_ = false;
   bool committed_ = false;
-  std::string backup_;     // the backup this run made, "" when none
-  std::string working_;    // the converted copy the engine works on, "" when none
-  std::string compacted_;  // the compacted copy, until it replaces the target
+  std::string backup_;              // the backup this run made, "" when none
+  bool backup_is_scratch_ = false;  // backup_ has a scratch name, not its own
+  std::string published_;           // the free name a scratch backup took at the end
+  std::string working_;             // the converted copy the engine works on, "" when none
+  std::string compacted_;           // the compacted copy, until it replaces the target
 };
 
 void DBUpdate::DoUpdate() { UpdateRun(*this).Perform(); }

@@ -4,6 +4,7 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "messages/interruption.h"
 #include "messages/number_text.h"
 
 namespace dbupdate {
@@ -53,6 +54,8 @@ void ShowProgress(std::string_view text) {
   }
   window.BringToFront();
   host.ProcessEvents();
+  // A progress point is where a run asked to stop takes the request up.
+  ThrowIfStopPending();
 }
 
 }  // namespace dbupdate

@@ -3,9 +3,14 @@
 #include <cstring>
 #include <utility>
 
+#include "common/stop_request.h"
+#include "dbupdate/error_numbers.h"
+
 namespace dbupdate::dao {
 
 namespace {
+
+constexpr int kOpsBetweenStopChecks = 100;
 
 Connection::FaultHook& Hook() {
   static Connection::FaultHook hook;
@@ -47,6 +52,8 @@ int32_t ErrorNumberFor(int extended_code) {
       return 3051;  // no permission to write the file
     case SQLITE_IOERR:
       return 3043;  // disk or network error
+    case SQLITE_INTERRUPT:
+      return kErrUserInterrupt;  // a stop was asked for
     case SQLITE_NOMEM:
       return 7;  // out of memory
     default:
@@ -62,13 +69,14 @@ void ThrowSqlite(sqlite3* db, int rc) {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), owner_(other.owner_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    owner_ = other.owner_;
   }
   return *this;
 }
@@ -99,13 +107,16 @@ void Statement::BindBlob(int index, const void* data, std::size_t size) {
 }
 
 bool Statement::Step() {
+  const bool in_transaction = sqlite3_get_autocommit(db_) == 0;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   int extended = sqlite3_extended_errcode(db_);
   std::string text = sqlite3_errmsg(db_);
   sqlite3_reset(stmt_);
-  throw Error(ErrorNumberFor(extended), text, kErrorSource);
+  Error error(ErrorNumberFor(extended), text, kErrorSource);
+  if (owner_ && in_transaction && sqlite3_get_autocommit(db_) != 0) owner_->TransactionLost(error);
+  throw error;
 }
 
 void Statement::Reset() {
@@ -163,6 +174,9 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
+  // A long statement ends early when the run is asked to stop.
+  sqlite3_progress_handler(db, kOpsBetweenStopChecks, [](void*) { return StopPending() ? 1 : 0; },
+                           nullptr);
   return connection;
 }
 
@@ -192,6 +206,7 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 void Connection::SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
 
 Statement Connection::Prepare(std::string_view sql) {
+  if (lost_) throw *lost_;
   if (const auto& hook = Hook()) {
     if (int rc = hook(sql); rc != SQLITE_OK) {
       throw Error(ErrorNumberFor(rc), std::string("injected failure: ") + sqlite3_errstr(rc),
@@ -201,10 +216,24 @@ Statement Connection::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-  return Statement(db_, stmt);
+  return Statement(db_, stmt, this);
+}
+
+void Connection::TransactionLost(const Error& error) {
+  if (!lost_) lost_ = error;
+}
+
+bool Connection::MayRun(std::string_view sql) {
+  if (!lost_) return true;
+  if (sql == "ROLLBACK") {
+    lost_.reset();
+    return false;
+  }
+  throw *lost_;
 }
 
 void Connection::Exec(std::string_view sql) {
+  if (!MayRun(sql)) return;
   // Runs every statement of the text, one after another.
   const char* tail = sql.data();
   const char* end = sql.data() + sql.size();
@@ -221,13 +250,14 @@ void Connection::Exec(std::string_view sql) {
     if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
     tail = next;
     if (!stmt) continue;  // blanks or a comment
-    Statement statement(db_, stmt);
+    Statement statement(db_, stmt, this);
     while (statement.Step()) {
     }
   }
 }
 
 void Connection::ExecOne(std::string_view sql) {
+  if (!MayRun(sql)) return;
   if (const auto& hook = Hook()) {
     if (int rc = hook(sql); rc != SQLITE_OK) {
       throw Error(ErrorNumberFor(rc), std::string("injected failure: ") + sqlite3_errstr(rc),
@@ -238,7 +268,7 @@ void Connection::ExecOne(std::string_view sql) {
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-  Statement statement(db_, stmt);
+  Statement statement(db_, stmt, this);
   sqlite3_stmt* rest = nullptr;
   const char* end = sql.data() + sql.size();
   if (tail && tail < end) {
