@@ -63,6 +63,8 @@ class UpdateRun {
   void Perform() {
     // A stop an earlier run took up is over; one asked for already stands.
     if (!StopPending()) ForgetStop();
+    control_.changes_.clear();
+    control_.warnings_.clear();
     try {
       Prepare();
       Complete();

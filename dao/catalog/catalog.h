@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "dao/catalog/foreign_key_cache.h"
+#include "dao/catalog/index_changes.h"
+#include "dao/catalog/relation_changes.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/table_spec.h"
 #include "dao/storage/connection.h"
@@ -76,14 +78,9 @@ class Catalog {
   void ChangeField(TableState& table, const FieldSpec& changed);
   void MoveField(TableState& table, int64_t uid, int16_t position);
 
-  int64_t AppendIndex(TableState& table, IndexSpec index);
-  void DeleteIndex(TableState& table, const std::string& name);
-  // One more field at the end of an appended index: an ordinary index is
-  // made again over the new list, the primary key by the table's rebuild.
-  void AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field);
+  IndexChanges& index_changes() { return index_changes_; }
 
-  void AppendRelation(RelationSpec relation);
-  void DeleteRelation(const std::string& name);
+  RelationChanges& relation_changes() { return relation_changes_; }
   // Deletes the rows with a null in any of the fields; returns how many. A
   // table waiting for its rebuild keeps waiting when the fields are stored
   // columns as they are: the rebuild copies what the deletion leaves.
@@ -114,14 +111,13 @@ class Catalog {
   Connection& connection() { return connection_; }
 
  private:
+  friend class IndexChanges;
+  friend class RelationChanges;
   class Change;
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
   void ReplaceStoredTable(TableState& table);
-  // Adds the index to the model and the file; rebuild: carries out the
-  // table's rebuild now. All or nothing.
-  void AddIndex(TableState& table, IndexSpec& index, bool rebuild);
   void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
@@ -155,6 +151,8 @@ class Catalog {
   std::shared_ptr<ConversionCounts> counts_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
+  IndexChanges index_changes_{*this};
+  RelationChanges relation_changes_{*this};
 };
 
 }  // namespace dbupdate::dao

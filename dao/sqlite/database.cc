@@ -86,7 +86,7 @@ void RelationList::AppendMember(const std::shared_ptr<Relation>& member) {
 
 void RelationList::DeleteMember(std::string_view name) {
   auto state = catalog_.FindRelation(std::string(name));
-  catalog_.DeleteRelation(std::string(name));
+  catalog_.relation_changes().Delete(std::string(name));
   if (state) cache_.erase(state.get());
 }
 

@@ -44,7 +44,7 @@ void IndexObject::Attach(std::shared_ptr<TableState> table, int64_t uid) {
   spec_.uid = uid;
   fields_.Freeze([this](const FieldObject& field) {
     spec();  // 3420 once the index is gone
-    catalog_.AppendIndexField(
+    catalog_.index_changes().AppendField(
         *table_, spec_.uid,
         {field.Name(), (field.Attributes() & dbDescending) != 0, field.Collate(), false});
   });

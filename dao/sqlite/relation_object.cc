@@ -106,7 +106,7 @@ void RelationObject::AppendTo(Catalog& catalog) {
   for (const auto& field : fields_.fields()) {
     definition.fields.push_back({field->Name(), field->ForeignName()});
   }
-  catalog_.AppendRelation(definition);
+  catalog_.relation_changes().Append(definition);
   Attach(catalog_.FindRelation(definition.name));
 }
 

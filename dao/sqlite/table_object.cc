@@ -177,7 +177,7 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
   if (!index || index->appended()) ThrowInvalidOperation("the index is appended already");
   if (table_.table_) {
     table_.Name();
-    const int64_t uid = table_.catalog_.AppendIndex(*table_.table_, index->Definition());
+    const int64_t uid = table_.catalog_.index_changes().Append(*table_.table_, index->Definition());
     index->Attach(table_.table_, uid);
     table_.index_cache_[uid] = index;
     return;
@@ -193,7 +193,7 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
 void TableDefObject::IndexOwner::DeleteMember(std::string_view name) {
   if (table_.table_) {
     table_.Name();
-    table_.catalog_.DeleteIndex(*table_.table_, std::string(name));
+    table_.catalog_.index_changes().Delete(*table_.table_, std::string(name));
     return;
   }
   auto& own = table_.own_indexes_;

@@ -10,12 +10,21 @@ namespace dbupdate::dao {
 
 namespace {
 
-constexpr int kOpsBetweenStopChecks = 100;
-
 Connection::FaultHook& Hook() {
   static Connection::FaultHook hook;
   return hook;
 }
+
+Connection::BusyHook& ThreadBusyHook() {
+  thread_local Connection::BusyHook hook;
+  return hook;
+}
+
+// Steps of SQLite's machine between two looks at a stop request, and how
+// many looks make one call of the busy hook: a few hundred microseconds of
+// work, so the hook costs nothing measurable.
+constexpr int kStepsBetweenLooks = 1000;
+constexpr int kLooksPerBusyCall = 10;
 
 }  // namespace
 
@@ -174,9 +183,8 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
-  // A long statement ends early when the run is asked to stop.
-  sqlite3_progress_handler(db, kOpsBetweenStopChecks, [](void*) { return StopPending() ? 1 : 0; },
-                           nullptr);
+  // One handler for both: a stop request and the thread's busy hook.
+  sqlite3_progress_handler(db, kStepsBetweenLooks, &Connection::CallBusyHook, nullptr);
   return connection;
 }
 
@@ -204,6 +212,32 @@ int64_t Connection::RowsWrittenUnnamed() const {
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
 void Connection::SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+void Connection::SetBusyHook(BusyHook hook) { ThreadBusyHook() = std::move(hook); }
+
+const Connection::BusyHook& Connection::CurrentBusyHook() { return ThreadBusyHook(); }
+
+// Interrupts the statement only when the run is asked to stop (it then
+// fails with 18); nothing may unwind through SQLite.
+int Connection::CallBusyHook(void*) {
+  if (StopPending()) return 1;
+  thread_local int looks = 0;
+  if (++looks < kLooksPerBusyCall) return 0;
+  looks = 0;
+  if (const auto& hook = ThreadBusyHook()) {
+    try {
+      hook();
+    } catch (...) {
+    }
+  }
+  return 0;
+}
+
+BusyHookScope::BusyHookScope(Connection::BusyHook hook) : previous_(Connection::CurrentBusyHook()) {
+  Connection::SetBusyHook(std::move(hook));
+}
+
+BusyHookScope::~BusyHookScope() { Connection::SetBusyHook(std::move(previous_)); }
 
 Statement Connection::Prepare(std::string_view sql) {
   if (lost_) throw *lost_;

@@ -1,5 +1,5 @@
-// Catalog's changes to the indexes of a table: appended, a field appended
-// to one, deleted.
+#include "dao/catalog/index_changes.h"
+
 #include <algorithm>
 #include <set>
 
@@ -36,7 +36,46 @@ bool IsExpressionTerm(const std::string& text) {
 
 }  // namespace
 
-int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
+int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
+  CheckNew(table, index);
+  const std::string source = catalog_.RowSource(table);
+  index.uid = catalog_.next_uid_++;
+  const bool was_pending = table.pending;
+  // A new key is made by the table's rebuild, which sorts the rows for it
+  // anyway: rebuilding now makes that sort the search for duplicates. Rows
+  // that wait for other changes may fail the rebuild for one of those, an
+  // error that belongs to a later call: then the key waits with them,
+  // searched for duplicates on its own.
+  if (index.primary) {
+    try {
+      Add(table, index, true);
+      return index.uid;
+    } catch (const Error& error) {
+      if (!was_pending) {
+        if (error.number() == 3022) FailDuplicates(table, index);
+        throw;
+      }
+    }
+  }
+  // Another unique index over stored rows is its own search, made natively.
+  const std::string condition = IndexCondition(index);
+  if (index.unique && was_pending &&
+      catalog_.Any("SELECT 1 FROM " + source + " WHERE " +
+                   NullTest(index.fields, " IS NOT NULL", " AND ") +
+                   (condition.empty() ? "" : " AND (" + condition + ")") + " GROUP BY " +
+                   ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
+    FailDuplicates(table, index);
+  }
+  try {
+    Add(table, index, false);
+  } catch (const Error& error) {
+    if (error.number() == 3022 && index.unique && !was_pending) FailDuplicates(table, index);
+    throw;
+  }
+  return index.uid;
+}
+
+void IndexChanges::CheckNew(TableState& table, IndexSpec& index) {
   if (index.name.empty()) Fail(3125, "'' isn't a valid name.");
   for (const auto& other : table.spec.indexes) {
     if (SameName(other.name, index.name)) Fail(3284, "Index '" + index.name + "' already exists.");
@@ -60,72 +99,38 @@ int64_t Catalog::AppendIndex(TableState& table, IndexSpec index) {
     Fail(3219, "Invalid operation: a primary key holds every row.");
   ValidateIndexTexts(index);
   NormaliseIndex(index);
-  const std::string source = RowSource(table);
   if ((index.primary || index.required) &&
-      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NULL", " OR ") +
-          " LIMIT 1")) {
+      catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
+                   NullTest(index.fields, " IS NULL", " OR ") + " LIMIT 1")) {
     Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name +
                    "' can't contain a Null value.");
   }
-  const auto duplicates = [&] {
-    Fail(3022,
-         "The changes you requested to the table '" + table.spec.name +
-             "' were not successful because they would create duplicate values in the index '" +
-             index.name + "'.");
-  };
-  index.uid = next_uid_++;
-  const bool was_pending = table.pending;
-  // A new key is made by the table's rebuild, which sorts the rows for it
-  // anyway: rebuilding now makes that sort the search for duplicates. Rows
-  // that wait for other changes may fail the rebuild for one of those, an
-  // error that belongs to a later call: then the key waits with them,
-  // searched for duplicates on its own.
-  if (index.primary) {
-    try {
-      AddIndex(table, index, true);
-      return index.uid;
-    } catch (const Error& error) {
-      if (!was_pending) {
-        if (error.number() == 3022) duplicates();
-        throw;
-      }
-    }
-  }
-  // Another unique index over stored rows is its own search, made natively.
-  const std::string condition = IndexCondition(index);
-  if (index.unique && was_pending &&
-      Any("SELECT 1 FROM " + source + " WHERE " + NullTest(index.fields, " IS NOT NULL", " AND ") +
-          (condition.empty() ? "" : " AND (" + condition + ")") + " GROUP BY " +
-          ColumnNames(index.fields) + " HAVING count(*) > 1 LIMIT 1")) {
-    duplicates();
-  }
-  try {
-    AddIndex(table, index, false);
-  } catch (const Error& error) {
-    if (error.number() == 3022 && index.unique && !was_pending) duplicates();
-    throw;
-  }
-  return index.uid;
 }
 
-void Catalog::AddIndex(TableState& table, IndexSpec& index, bool rebuild) {
+void IndexChanges::FailDuplicates(const TableState& table, const IndexSpec& index) const {
+  Fail(3022, "The changes you requested to the table '" + table.spec.name +
+                 "' were not successful because they would create duplicate values in the index '" +
+                 index.name + "'.");
+}
+
+void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
   const TableSpec before = table.spec;
   const bool was_pending = table.pending;
-  const int64_t copied_before = rows_copied_;
-  Change change(*this);
+  const int64_t copied_before = catalog_.rows_copied_;
+  Catalog::Change change(catalog_);
   try {
     if (index.primary) {
-      MarkPending(table);
+      catalog_.MarkPending(table);
       for (const auto& key_field : index.fields)
         FindField(table.spec, key_field.name)->required = true;
     } else {
-      index.physical_name = FreePhysicalName(index.name, table.spec.name);
-      if (!table.pending) ExecSingle(CreateIndexSql(table.spec.name, index));
+      index.physical_name = catalog_.FreePhysicalName(index.name, table.spec.name);
+      if (!table.pending) catalog_.ExecSingle(CreateIndexSql(table.spec.name, index));
     }
     table.spec.indexes.push_back(index);
-    SaveExtras(table);
+    catalog_.SaveExtras(table);
     if (rebuild) {
-      Rebuild(table);
+      catalog_.Rebuild(table);
       table.pending = false;
       table.fills.clear();
     }
@@ -133,13 +138,13 @@ void Catalog::AddIndex(TableState& table, IndexSpec& index, bool rebuild) {
     table.spec = before;
     table.pending = was_pending;
     if (!was_pending) table.fills.clear();
-    rows_copied_ = copied_before;
+    catalog_.rows_copied_ = copied_before;
     throw;
   }
   change.Done();
 }
 
-void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldSpec& field) {
+void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldSpec& field) {
   IndexSpec* index = nullptr;
   for (auto& i : table.spec.indexes) {
     if (i.uid == uid) index = &i;
@@ -158,26 +163,26 @@ void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldS
   if (IndexUses(*index, field.name))
     Fail(3191, "Can't define field '" + field.name + "' more than once.");
   if ((index->primary || index->required) &&
-      Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field.name) +
-          " IS NULL LIMIT 1")) {
+      catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
+                   QuoteIdentifier(field.name) + " IS NULL LIMIT 1")) {
     Fail(3058, "Index or primary key '" + index->name + "' of table '" + table.spec.name +
                    "' can't contain a Null value.");
   }
-  Change change(*this);
+  Catalog::Change change(catalog_);
   const IndexSpec before = *index;
   const bool was_required = column->required;
   index->fields.push_back(field);
   try {
     if (index->primary || index->from_constraint) {
       if (index->primary) column->required = true;
-      MarkPending(table);
+      catalog_.MarkPending(table);
     } else if (!table.pending) {
-      connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
-                                                           ? before.name
-                                                           : before.physical_name));
-      ExecSingle(CreateIndexSql(table.spec.name, *index));
+      catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
+                                                                    ? before.name
+                                                                    : before.physical_name));
+      catalog_.ExecSingle(CreateIndexSql(table.spec.name, *index));
     }
-    SaveExtras(table);
+    catalog_.SaveExtras(table);
   } catch (const Error&) {
     *index = before;
     column->required = was_required;
@@ -186,10 +191,10 @@ void Catalog::AppendIndexField(TableState& table, int64_t uid, const IndexFieldS
   change.Done();
 }
 
-void Catalog::DeleteIndex(TableState& table, const std::string& name) {
+void IndexChanges::Delete(TableState& table, const std::string& name) {
   IndexSpec* index = FindIndex(table.spec, name);
   if (!index) Fail(3265, "Item not found in this collection: index '" + name + "'.");
-  for (const auto& relation : relations_) {
+  for (const auto& relation : catalog_.relations_) {
     const RelationSpec& r = relation->spec;
     if (index->foreign && r.name == name && r.foreign_table == table.spec.name) {
       Fail(3281,
@@ -205,20 +210,20 @@ void Catalog::DeleteIndex(TableState& table, const std::string& name) {
     }
   }
   const int64_t uid = index->uid;
-  Change change(*this);
+  Catalog::Change change(catalog_);
   if (index->primary || index->from_constraint) {
-    MarkPending(table);
+    catalog_.MarkPending(table);
     // A table without a key cannot be WITHOUT ROWID: it keeps its rows under new rowids.
     if (index->primary) table.spec.without_rowid = false;
   } else if (!table.pending && !index->virtual_only) {
-    connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
-                                                         ? index->name
-                                                         : index->physical_name));
+    catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
+                                                                  ? index->name
+                                                                  : index->physical_name));
   }
   auto& indexes = table.spec.indexes;
   indexes.erase(std::find_if(indexes.begin(), indexes.end(),
                              [&](const IndexSpec& i) { return i.uid == uid; }));
-  SaveExtras(table);
+  catalog_.SaveExtras(table);
   change.Done();
 }
 
