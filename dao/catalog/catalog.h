@@ -69,6 +69,8 @@ class Catalog {
   void DeleteTable(const std::string& name);
   void RenameTable(TableState& table, const std::string& name);
   void SetTableHidden(TableState& table, bool hidden);
+  // A declaration other than the table's own rebuilds it, with its other changes.
+  void SetTableDeclaration(TableState& table, const TableDeclaration& declaration);
 
   // Returns the new member's uid.
   int64_t AppendField(TableState& table, FieldSpec field);
