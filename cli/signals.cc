@@ -2,23 +2,33 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-#include "common/stop_request.h"
 
 namespace dbupdate::cli {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only stores the request: async-signal-safe.
-void Handle(int signal_number) { RequestStop(signal_number); }
+std::atomic<int> gSignal{0};
+std::atomic<DBUpdate*> gControl{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<DBUpdate*>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
+// Stores the signal and cancels the run, which only stores a flag:
+// async-signal-safe. The first signal is the one the exit status tells.
+void Handle(int signal_number) {
+  int none = 0;
+  gSignal.compare_exchange_strong(none, signal_number);
+  if (DBUpdate* control = gControl.load()) control->Cancel();
+}
 
 }  // namespace
 
-StopOnSignals::StopOnSignals() {
+StopOnSignals::StopOnSignals(DBUpdate& control) {
+  gControl.store(&control);
   struct sigaction action {};
   action.sa_handler = &Handle;
   sigemptyset(&action.sa_mask);
@@ -28,9 +38,23 @@ StopOnSignals::StopOnSignals() {
 
 StopOnSignals::~StopOnSignals() {
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  gControl.store(nullptr);
 }
 
-int ExitStatusOfStop() { return StopSignal() == 0 ? 0 : 128 + StopSignal(); }
+int StopSignal() { return gSignal.load(); }
+
+const char* SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "?";
+  }
+}
 
 void PauseIfAsked(const char* text) {
   static bool paused = false;
@@ -46,7 +70,7 @@ void PauseIfAsked(const char* text) {
   sigprocmask(SIG_BLOCK, &held, &before);
   std::fprintf(stderr, "dbupdate: paused at %s\n", text);
   std::fflush(stderr);
-  while (StopSignal() == 0) sigsuspend(&before);
+  while (gSignal.load() == 0) sigsuspend(&before);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

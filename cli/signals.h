@@ -1,17 +1,19 @@
-// The command's answer to SIGINT, SIGTERM and SIGHUP while it runs: each
-// asks the run to stop (common/stop_request.h), which then ends as an
-// error does; the command exits with 128 + the signal's number. The
-// handlers are installed without SA_RESTART, so a question waiting at the
-// terminal returns at once.
+// The command's answer to SIGINT, SIGTERM and SIGHUP while a run lasts: each
+// cancels the run (DBUpdate::Cancel), which then ends as an error does; the
+// command exits with 128 + the signal's number. The handlers are installed
+// without SA_RESTART, so a question waiting at the terminal returns at once.
 #pragma once
 
 #include <csignal>
+
+#include "dbupdate/dbupdate.h"
 
 namespace dbupdate::cli {
 
 class StopOnSignals {
  public:
-  StopOnSignals();
+  // control is the one the handlers cancel while this object lives.
+  explicit StopOnSignals(DBUpdate& control);
   // Puts the handlers that were there back.
   ~StopOnSignals();
   StopOnSignals(const StopOnSignals&) = delete;
@@ -21,8 +23,10 @@ class StopOnSignals {
   struct sigaction previous_[3]{};
 };
 
-// 128 + the signal that stopped the run; 0 when no signal did.
-int ExitStatusOfStop();
+// The signal that arrived while a StopOnSignals lived; 0 when none did.
+int StopSignal();
+// "SIGINT", "SIGTERM", "SIGHUP", else the number.
+const char* SignalName(int signal_number);
 
 // Test seam: when the environment names a progress text in
 // DBUPDATE_TEST_PAUSE_AT, the command stops at the first text that starts

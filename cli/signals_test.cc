@@ -41,7 +41,10 @@ TEST(SignalsTest, ASignalEndsTheRunAsAnErrorWithItsExitStatus) {
     const testing::CommandResult result = run.Wait();
     EXPECT_EQ(result.status, c.status) << c.point << result.err;
     EXPECT_NE(result.out.find("\"number\": 18"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("The update was interrupted"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(std::string("The update was interrupted: ") +
+                              cli::SignalName(c.signal_number)),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(testing::FileBytes(files.target), files.original) << c.point;
     EXPECT_TRUE(files.LeftScratch().empty()) << c.point;
     EXPECT_EQ(std::filesystem::exists(files.backup), c.save_backup) << c.point;

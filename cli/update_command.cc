@@ -14,10 +14,11 @@
 #include "cli/passwords.h"
 #include "cli/signals.h"
 #include "cli/terminal_host.h"
-#include "control/dbupdate.h"
-#include "control/ini_property_bag.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error_numbers.h"
+#include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -170,9 +171,9 @@ int RunUpdate(const Arguments& arguments) {
   }
   const auto started = std::chrono::steady_clock::now();
   const Terminal terminal = Terminal::Standard();
-  const StopOnSignals stop_on_signals;
   TerminalHost host(terminal, language, options.on_incomplete);
   DBUpdate control(host);
+  const StopOnSignals stop_on_signals(control);
   std::optional<Error> error;
   try {
     Configure(control, options);
@@ -189,14 +190,17 @@ int RunUpdate(const Arguments& arguments) {
   } catch (const Error& caught) {
     error = caught;
   }
+  const bool stopped_by_signal = error && error->number() == kErrUserInterrupt && StopSignal() != 0;
+  if (stopped_by_signal) {
+    error = Error(kErrUserInterrupt, GetMessage(kMsgRunInterrupted) + SignalName(StopSignal()),
+                  error->source());
+  }
   RunReport report =
       ReportOf(control, options, error ? RunOutcome::kError : control.LastRunOutcome(), error);
   report.elapsed_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   Tell(report, options, language);
-  if (report.error && report.error->number() == kErrUserInterrupt && ExitStatusOfStop() != 0) {
-    return ExitStatusOfStop();
-  }
+  if (stopped_by_signal) return 128 + StopSignal();
   return ExitStatus(report);
 }
 

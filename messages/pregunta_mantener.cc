@@ -1,6 +1,5 @@
 #include "messages/pregunta_mantener.h"
 
-#include "common/stop_request.h"
 #include "messages/catalogue.h"
 
 namespace dbupdate {
@@ -27,12 +26,6 @@ void PreguntaMantener::Show() {
   PointerRestorer restorer(host_, host_.MousePointer());
   host_.SetMousePointer(kPointerDefault);
   descartar_ = host_.AskKeepOrDiscard(texts) == KeepOrDiscardAnswer::kDiscard;
-  // A stop asked for while the question waits closes it: the run goes on
-  // as for Keep.
-  if (StopPending()) {
-    ForgetStop();
-    descartar_ = false;
-  }
 }
 
 }  // namespace dbupdate

@@ -4,13 +4,13 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
-#include "messages/interruption.h"
 #include "messages/number_text.h"
 
 namespace dbupdate {
 namespace {
 
 thread_local Host* gProgressHost = nullptr;
+thread_local StopRequest* gStopRequest = nullptr;
 // The progress text that the last plain text replaced.
 thread_local std::string gSavedMessage;
 
@@ -29,11 +29,22 @@ void ApplyBarCommand(ProgressWindow& window, std::string_view argument) {
 
 }  // namespace
 
-ProgressHostScope::ProgressHostScope(Host& host) : previous_(gProgressHost) {
+ProgressHostScope::ProgressHostScope(Host& host, StopRequest* stop)
+    : previous_(gProgressHost), previous_stop_(gStopRequest) {
   gProgressHost = &host;
+  gStopRequest = stop;
 }
 
-ProgressHostScope::~ProgressHostScope() { gProgressHost = previous_; }
+ProgressHostScope::~ProgressHostScope() {
+  gProgressHost = previous_;
+  gStopRequest = previous_stop_;
+}
+
+void CheckForStop(Host& host) {
+  if (gStopRequest == nullptr) return;
+  if (host.CancelRequested()) gStopRequest->Request();
+  if (gStopRequest->Requested()) throw RunCancelledError();
+}
 
 void ShowProgress(std::string_view text) {
   if (gProgressHost == nullptr) {
@@ -54,8 +65,7 @@ void ShowProgress(std::string_view text) {
   }
   window.BringToFront();
   host.ProcessEvents();
-  // A progress point is where a run asked to stop takes the request up.
-  ThrowIfStopPending();
+  CheckForStop(host);
 }
 
 }  // namespace dbupdate

@@ -3,9 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "common/stop_request.h"
-#include "dbupdate/error_numbers.h"
-
 namespace dbupdate::dao {
 
 namespace {
@@ -20,11 +17,12 @@ Connection::BusyHook& ThreadBusyHook() {
   return hook;
 }
 
-// Steps of SQLite's machine between two looks at a stop request, and how
-// many looks make one call of the busy hook: a few hundred microseconds of
-// work, so the hook costs nothing measurable.
-constexpr int kStepsBetweenLooks = 1000;
-constexpr int kLooksPerBusyCall = 10;
+// Steps of SQLite's machine between two calls of the busy hook and looks at
+// the stop flag: a few hundred microseconds of work, so they cost nothing
+// measurable and a stop is seen at once.
+constexpr int kBusySteps = 10000;
+
+thread_local const std::atomic<bool>* gStopFlag = nullptr;
 
 }  // namespace
 
@@ -61,8 +59,6 @@ int32_t ErrorNumberFor(int extended_code) {
       return 3051;  // no permission to write the file
     case SQLITE_IOERR:
       return 3043;  // disk or network error
-    case SQLITE_INTERRUPT:
-      return kErrUserInterrupt;  // a stop was asked for
     case SQLITE_NOMEM:
       return 7;  // out of memory
     default:
@@ -183,10 +179,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
-  // One handler for both: a stop request and the thread's busy hook.
-  sqlite3_progress_handler(db, kStepsBetweenLooks, &Connection::CallBusyHook, nullptr);
+  sqlite3_progress_handler(db, kBusySteps, &Connection::OnProgress, nullptr);
   return connection;
 }
+
+StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : previous_(gStopFlag) {
+  gStopFlag = &flag;
+}
+
+StopFlagScope::~StopFlagScope() { gStopFlag = previous_; }
 
 void Connection::CountWrite(void* self, int, const char* database, const char* table,
                             sqlite3_int64) {
@@ -217,20 +218,16 @@ void Connection::SetBusyHook(BusyHook hook) { ThreadBusyHook() = std::move(hook)
 
 const Connection::BusyHook& Connection::CurrentBusyHook() { return ThreadBusyHook(); }
 
-// Interrupts the statement only when the run is asked to stop (it then
-// fails with 18); nothing may unwind through SQLite.
-int Connection::CallBusyHook(void*) {
-  if (StopPending()) return 1;
-  thread_local int looks = 0;
-  if (++looks < kLooksPerBusyCall) return 0;
-  looks = 0;
+// Nothing may unwind through SQLite: what the busy hook throws is dropped.
+// A raised stop flag interrupts the statement.
+int Connection::OnProgress(void*) {
   if (const auto& hook = ThreadBusyHook()) {
     try {
       hook();
     } catch (...) {
     }
   }
-  return 0;
+  return gStopFlag != nullptr && gStopFlag->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 BusyHookScope::BusyHookScope(Connection::BusyHook hook) : previous_(Connection::CurrentBusyHook()) {
