@@ -148,6 +148,20 @@ constexpr MessageText kTexts[] = {
     {106, "el programa que la ejecuta pidió detenerla.",
      "the program running it asked it to stop."},
     {107, "El valor de la propiedad no es válido", "Invalid property value"},
+    // A synchronisation that kept repeating: the frame, then what was stuck.
+    {108, "No se pudo poner la estructura en línea con la referencia: ",
+     "The structure could not be brought into line: "},
+    {109, "; las pasadas se repetían sin cambiar nada.",
+     "; the passes kept repeating without changing anything."},
+    {110, "una pasada pedía otra pasada", "a pass requested another pass"},
+    {111, "el campo ", "the field "},
+    {112, " sigue pidiendo otra reconstrucción tras ", " still asks for another rebuild after "},
+    {113, " ciclos", " cycles"},
+    {114, "la relación ", "the relation "},
+    {115, "la tabla ", "the table "},
+    {116, "el índice ", "the index "},
+    {117, " de la tabla ", " of table "},
+    {118, " no se pudo eliminar (error ", " could not be deleted (error "},
 };
 
 }  // namespace
