@@ -92,7 +92,12 @@ TEST_F(AccountTest, TheDryRunsPlanIsTheChangeListOfTheRealRunThatFollows) {
   // The same list after the counters of a real run.
   testing::MakeDatabaseFile(target_ = dir_.File("again.db"), kTarget);
   const CommandResult summary = Update({"--summary"});
-  EXPECT_EQ(summary.out.substr(summary.out.find('\n')), plan.out.substr(plan.out.find('\n')));
+  // The lines between the heading and the quarantine's, which names each its own file.
+  const auto changes = [](const std::string& out) {
+    const std::size_t start = out.find('\n');
+    return out.substr(start, out.find("Quarantine: ") - start);
+  };
+  EXPECT_EQ(changes(summary.out), changes(plan.out));
   EXPECT_TRUE(summary.out.starts_with("Changes: ")) << summary.out;
 }
 

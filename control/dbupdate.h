@@ -103,6 +103,11 @@ class DBUpdate : private engine::ControlLink {
   // reference; both emptied when a run starts.
   const std::vector<Change>& Changes() const { return changes_; }
   const std::vector<Warning>& Warnings() const { return warnings_; }
+  // The file beside the target where the last run kept the rows it deleted
+  // or whose values it nulled or cut, and how many it put there; "" and 0
+  // when it put none there.
+  const std::string& QuarantineFile() const { return quarantine_file_; }
+  int64_t QuarantinedRows() const { return quarantined_rows_; }
   // The backup the last run left beside the target; "" when it left none.
   const std::string& LastBackup() const { return last_backup_; }
 
@@ -164,6 +169,8 @@ class DBUpdate : private engine::ControlLink {
   std::array<int32_t, kCounterCount> counters_{};
   std::vector<Change> changes_;
   std::vector<Warning> warnings_;
+  std::string quarantine_file_;
+  int64_t quarantined_rows_ = 0;
 
   // Held by a run only while it lasts.
   dao::Workspace* workspace_ = nullptr;

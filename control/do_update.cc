@@ -6,8 +6,10 @@
 #include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
+#include "control/quarantine_file.h"
 #include "control/run_checks.h"
 #include "control/run_files.h"
+#include "dao/records/quarantine.h"
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
 #include "dao/storage/password_lock.h"
@@ -59,6 +61,8 @@ class UpdateRun {
   void Perform() {
     control_.changes_.clear();
     control_.warnings_.clear();
+    control_.quarantine_file_.clear();
+    control_.quarantined_rows_ = 0;
     try {
       Prepare();
       Complete();
@@ -70,6 +74,10 @@ class UpdateRun {
       ErrorPath(Error(kErrInternal, std::string("Internal error: ") + error.what()));
     }
     control_.last_backup_ = files::IsNormalFile(backup_) ? backup_ : std::string();
+    if (quarantine_ && quarantine_->rows() > 0) {
+      control_.quarantine_file_ = quarantine_->path();
+      control_.quarantined_rows_ = quarantine_->rows();
+    }
     control_.updating_ = false;
   }
 
@@ -128,6 +136,7 @@ class UpdateRun {
 
   void Complete() {
     dao::Database& target = *control_.database_to_update_;
+    KeepWhatTheRunRemoves(target);
     target.BeginTransaction();
     const bool result =
         control_.engine_->ActualizarEstructura(*control_.reference_database_, target);
@@ -150,6 +159,27 @@ class UpdateRun {
     Finish(database_type);
     control_.last_run_outcome_ = result ? RunOutcome::kUpdated : RunOutcome::kKept;
     if (control_.auto_show_summary_) control_.ShowSummary();
+  }
+
+  // Rows the policy deletes and values conversions lose go to the
+  // quarantine beside the target first; the losses join the change list.
+  void KeepWhatTheRunRemoves(dao::Database& target) {
+    quarantine_ =
+        std::make_shared<dao::Quarantine>(QuarantinePathFor(files_.target), QuarantineTimeNow());
+    target.KeepRemovedRowsIn(quarantine_);
+    target.SetValueLossObserver([this](const dao::ValueLoss& loss) {
+      for (const auto& [action, count] : {std::pair{ChangeAction::kNulled, loss.nulled},
+                                          std::pair{ChangeAction::kCut, loss.cut}}) {
+        if (count == 0) continue;
+        Change change;
+        change.action = action;
+        change.object = ChangeObject::kValues;
+        change.table = loss.table;
+        change.name = loss.field;
+        change.count = count;
+        control_.ReportChange(change);
+      }
+    });
   }
 
   void Discard() {
@@ -243,6 +273,7 @@ class UpdateRun {
   DBUpdate& control_;
   Host& host_;
   RunFiles files_;
+  std::shared_ptr<dao::Quarantine> quarantine_;
   std::shared_ptr<dao::Database> target_;
   bool target_wal_ = false;
   bool committed_ = false;

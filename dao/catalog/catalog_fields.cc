@@ -234,9 +234,12 @@ int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies)
     }
     if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
     if (target->attributes & dbAutoIncrField) continue;
+    // The target's uid and the stored row's rowid name each value a conversion loses.
     const std::string fill = std::string(kConvertFunction) + "(" + FillSql(table, *source) + ", " +
                              std::to_string(target->type) + ", " + std::to_string(target->size) +
-                             ", " + (target->allow_zero_length ? "1" : "0") + ")";
+                             ", " + (target->allow_zero_length ? "1" : "0") + ", " +
+                             std::to_string(target->uid) + ", " +
+                             (table.stored_without_rowid ? "NULL" : "rowid") + ")";
     fills.emplace_back(target->uid, fill);
   }
   // The values are converted once, by the table's rebuild; only the row
