@@ -3,7 +3,7 @@
 // in the same run: a new relation over a foreign table with 1% orphans, and
 // a new primary key over a table with 1% null keys. Prints the ratios; then
 // the same run keeping the deleted rows in a quarantine against the run
-// without one (the best of three each, alternating).
+// without one (the best of five each, alternating).
 //
 //   wrong_values_bench [foreign_rows]     (default 1000000; primary table a tenth)
 #include <sqlite3.h>
@@ -172,7 +172,7 @@ void TimeQuarantine(const std::filesystem::path& folder, const Scenario& s,
   Exec(original, s.target_schema_and_rows);
   double best_without = 1e9;
   double best_with = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     for (const bool keep : {false, true}) {
       const std::string copy = (folder / (s.name + "_round.db")).string();
       const std::string quarantine = (folder / (s.name + "_round.quarantine.db")).string();

@@ -174,6 +174,41 @@ TEST_F(AccountTest, ForbidDataLossLeavesATargetWhosePlanDropsAColumnWithDataAsIt
   EXPECT_NE(allowed.out.find("\"object\": \"relation\""), std::string::npos) << allowed.out;
 }
 
+TEST_F(AccountTest, ACompletedRunWarnsOfEveryDifferenceItLeavesOnce) {
+  // The engine compares a relation's attributes and fields, not the table it
+  // refers to; the unique index cannot be made over duplicates and is warned
+  // of by its own step, once.
+  const std::string tables =
+      "CREATE TABLE P(id INTEGER PRIMARY KEY);"
+      "CREATE TABLE Q(id INTEGER PRIMARY KEY);";
+  testing::MakeDatabaseFile(reference_ = dir_.File("to-p.db"),
+                            tables +
+                                "CREATE TABLE C(id INTEGER PRIMARY KEY, p INT,"
+                                " CONSTRAINT R FOREIGN KEY(p) REFERENCES P(id));"
+                                "CREATE UNIQUE INDEX ux ON C(p);");
+  testing::MakeDatabaseFile(target_ = dir_.File("to-q.db"),
+                            tables +
+                                "CREATE TABLE C(id INTEGER PRIMARY KEY, p INT,"
+                                " CONSTRAINT R FOREIGN KEY(p) REFERENCES Q(id));"
+                                "INSERT INTO P VALUES (5); INSERT INTO Q VALUES (5);"
+                                "INSERT INTO C VALUES (1, 5), (2, 5);");
+  const CommandResult result = Update({"--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::size_t warnings = result.out.find("\"warnings\": [");
+  const std::string list =
+      result.out.substr(warnings, result.out.find("],\n", warnings) - warnings);
+  EXPECT_NE(list.find("{\"action\": \"differs\", \"object\": \"relation\", \"table\": \"C\", "
+                      "\"name\": \"R\", \"count\": null, \"text\": \"The relation R differs "
+                      "from the reference: Table.\"}"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("\"notCreated\", \"object\": \"index\", \"table\": \"C\", \"name\": \"ux\""),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("\"differs\", \"object\": \"index\""), std::string::npos) << list;
+  EXPECT_EQ(Update({"--strict"}).status, 5);
+}
+
 TEST(ChangeListTextTest, SpanishWordsAndTheWarningsAtTheEnd) {
   Change deleted;
   deleted.action = ChangeAction::kDeleted;

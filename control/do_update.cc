@@ -7,11 +7,13 @@
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "control/quarantine_file.h"
+#include "control/remaining_differences.h"
 #include "control/run_checks.h"
 #include "control/run_files.h"
 #include "dao/records/quarantine.h"
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
+#include "dao/storage/file_open.h"
 #include "dao/storage/password_lock.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
@@ -157,6 +159,7 @@ class UpdateRun {
       }
     }
     Finish(database_type);
+    WarnOfRemainingDifferences();
     control_.last_run_outcome_ = result ? RunOutcome::kUpdated : RunOutcome::kKept;
     if (control_.auto_show_summary_) control_.ShowSummary();
   }
@@ -180,6 +183,34 @@ class UpdateRun {
         control_.ReportChange(change);
       }
     });
+  }
+
+  // Every difference the run leaves that no warning names yet, read afresh
+  // from both files; a file that cannot be read now gives none.
+  void WarnOfRemainingDifferences() {
+    IgnoringFailure([&] {
+      auto reference = dao::Database::Attach(dao::OpenDatabaseFile(
+          control_.db_ref_, false, true, dao::Secret(control_.db_ref_password_)));
+      auto target = dao::Database::Attach(dao::OpenDatabaseFile(
+          files_.target, false, true, dao::Secret(control_.db_to_update_password_)));
+      for (const Warning& difference : RemainingDifferences(*reference, *target)) {
+        if (!Warned(difference)) control_.ReportWarning(difference);
+      }
+      target->Close();
+      reference->Close();
+    });
+  }
+
+  bool Warned(const Warning& difference) const {
+    const bool in_table =
+        difference.object == ChangeObject::kField || difference.object == ChangeObject::kIndex;
+    for (const Warning& known : control_.warnings_) {
+      if (known.object == difference.object && known.name == difference.name &&
+          (!in_table || known.table == difference.table)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   void Discard() {

@@ -147,6 +147,11 @@ constexpr MessageText kTexts[] = {
     {104, "No hay espacio suficiente en el disco para actualizar el archivo ",
      "There is not enough space on the disk to update the file "},
     {105, "La actualización fue interrumpida: ", "The update was interrupted: "},
+    // What a completed run leaves different from the reference.
+    {120, "La tabla ", "The table "},
+    {121, " difiere de la referencia: ", " differs from the reference: "},
+    {122, "falta", "missing"},
+    {123, "no está en la referencia", "not in the reference"},
 };
 
 }  // namespace
