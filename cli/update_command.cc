@@ -13,10 +13,10 @@
 #include "cli/options.h"
 #include "cli/passwords.h"
 #include "cli/terminal_host.h"
-#include "control/dbupdate.h"
-#include "control/ini_property_bag.h"
+#include "dbupdate/dbupdate.h"
 #include "control/quarantine_file.h"
 #include "dbupdate/error_numbers.h"
+#include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
 
 namespace dbupdate::cli {
@@ -81,6 +81,9 @@ RunReport ReportOf(const DBUpdate& control, const UpdateOptions& options, RunOut
   report.error = std::move(error);
   for (std::size_t i = 0; i < kCounterCount; ++i) {
     report.counters[i] = control.CounterValue(static_cast<Counter>(i));
+  }
+  for (std::size_t i = 0; i < kObjectCounterCount; ++i) {
+    report.objects[i] = control.ObjectCounterValue(static_cast<ObjectCounter>(i));
   }
   report.elapsed_time = control.ElapsedTime();
   report.dry_run = options.dry_run;

@@ -26,13 +26,10 @@
 #include "dao/sqlite/database.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/control_link.h"
 
 namespace dbupdate::engine {
-
-// Raised when a pass keeps asking for more passes without bringing an object
-// into line; the description names the object.
-inline constexpr int32_t kErrNotConverging = 8940;
 
 class CActualizadorBase {
  public:
@@ -76,6 +73,8 @@ class CActualizadorBase {
   // beyond the 32-bit range raises overflow (error 6).
   int32_t CounterValue(Counter counter) const;
   void AddToCounter(Counter counter, int32_t amount);
+  // One more of what the object counter counts.
+  void CountObject(ObjectCounter counter);
   // Shows message n of the catalogue, followed by suffix.
   void ShowMessage(int32_t n, std::string_view suffix = {});
 

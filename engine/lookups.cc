@@ -15,10 +15,6 @@
 namespace dbupdate::engine {
 namespace {
 
-constexpr int32_t kErrWrongKindOfObject = 8938;
-
-constexpr int32_t kErrItemNotFound = 3265;
-
 // The collection's lookup by name compares exactly and walks its members in
 // one go; only its "not found" answer means absent.
 template <typename T>
@@ -49,6 +45,12 @@ void CActualizadorBase::AddToCounter(Counter counter, int32_t amount) {
     throw Error(kErrOverflow, "Overflow");
   }
   control().SetCounterValue(counter, static_cast<int32_t>(value));
+}
+
+void CActualizadorBase::CountObject(ObjectCounter counter) {
+  const int32_t value = control().ObjectCounterValue(counter);
+  if (value == std::numeric_limits<int32_t>::max()) throw Error(kErrOverflow, "Overflow");
+  control().SetObjectCounterValue(counter, value + 1);
 }
 
 void CActualizadorBase::Warn(ChangeAction action, ChangeObject object, std::string table,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "dbupdate/host.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
@@ -13,9 +14,6 @@
 
 namespace dbupdate::engine {
 namespace {
-
-constexpr int32_t kErrPropertyNotSettable = 3057;
-constexpr int32_t kErrFormatRefuses = 3310;
 
 // A null on either side is no difference.
 bool DefaultsDiffer(const dao::Value& a, const dao::Value& b) {
@@ -33,6 +31,7 @@ bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   differs |= field.Type() != reference.Type();
   differs |= field.ValidationRule() != reference.ValidationRule();
   differs |= field.ValidationText() != reference.ValidationText();
+  differs |= field.Collate() != reference.Collate();
   return differs;
 }
 
@@ -84,11 +83,22 @@ void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& targe
     ShowProgress("|-2");
   }
   if (new_table) {
+    table->SetDeclaration(reference_table.Declaration());
     AppendNewTable(target, table);
     AddToCounter(Counter::AddedTables, 1);
     Change added = MakeChange(ChangeAction::kAdded, ChangeObject::kTable, name, name);
     added.new_declaration = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
     Report(added);
+  } else if (table->Declaration() != reference_table.Declaration()) {
+    // Before the key: a new key rebuilds the table, and this change with it.
+    const std::string before = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
+    table->SetDeclaration(reference_table.Declaration());
+    CountObject(ObjectCounter::ChangedTableDeclarations);
+    NoteChange();
+    Change rebuilt = MakeChange(ChangeAction::kRebuilt, ChangeObject::kTable, name, name);
+    rebuilt.old_declaration = before;
+    rebuilt.new_declaration = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
+    Report(rebuilt);
   }
   PrimaryKeysOfTable(reference, target, reference_table, *table);
   // After the key, whose records with nulls may have gone.
@@ -131,8 +141,10 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   field->SetRequired(reference_field.Required());
   field->SetSize(reference_field.Size());
   field->SetType(reference_field.Type());
+  field->SetDeclaredType(reference_field.DeclaredType());
   field->SetValidationRule(reference_field.ValidationRule());
   field->SetValidationText(reference_field.ValidationText());
+  field->SetCollate(reference_field.Collate());
   table.Fields().Append(field);
   NoteChange();
   AddToCounter(Counter::AddedFields, 1);

@@ -45,12 +45,12 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   bool native = false;
   if (!table.pending && position == count && !numbered) {
     native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
-                       ColumnSql(field, false, false, ""));
+                       ColumnSql(WrittenField(table.spec, field), false, false, ""));
     // SQLite adds no NOT NULL column without a default to a table with rows.
     if (!native && field.required && !field.default_text) {
       field.nulls_kept = true;
       native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
-                         ColumnSql(field, false, false, ""));
+                         ColumnSql(WrittenField(table.spec, field), false, false, ""));
       field.nulls_kept = native;
     }
   }
@@ -135,8 +135,10 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
         f.validation_rule = RenameColumnReferences(f.validation_rule, old, name);
       }
     }
-    for (auto* texts : {&table.spec.table_checks, &table.spec.generated_columns}) {
-      for (auto& text : *texts) text = RenameColumnReferences(text, old, name, true);
+    for (auto& text : table.spec.table_checks) text = RenameColumnReferences(text, old, name, true);
+    for (auto& generated : table.spec.generated_columns) {
+      generated.definition = RenameColumnReferences(generated.definition, old, name, true);
+      if (generated.after == old) generated.after = name;
     }
   }
   field->name = name;
@@ -227,20 +229,14 @@ int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies)
   std::vector<std::pair<int64_t, std::string>> fills;
   for (const auto& copy : copies) {
     const FieldSpec* source = nullptr;
-    const FieldSpec* target = nullptr;
-    for (const auto& field : table.spec.fields) {
+    FieldSpec* target = nullptr;
+    for (auto& field : table.spec.fields) {
       if (field.uid == copy.source_uid) source = &field;
       if (field.uid == copy.target_uid) target = &field;
     }
     if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
     if (target->attributes & dbAutoIncrField) continue;
-    // The target's uid and the stored row's rowid name each value a conversion loses.
-    const std::string fill = std::string(kConvertFunction) + "(" + FillSql(table, *source) + ", " +
-                             std::to_string(target->type) + ", " + std::to_string(target->size) +
-                             ", " + (target->allow_zero_length ? "1" : "0") + ", " +
-                             std::to_string(target->uid) + ", " +
-                             (table.stored_without_rowid ? "NULL" : "rowid") + ")";
-    fills.emplace_back(target->uid, fill);
+    fills.emplace_back(target->uid, CopyFill(table, *source, *target));
   }
   // The values are converted once, by the table's rebuild; only the row
   // count is needed now.
@@ -248,6 +244,26 @@ int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies)
   stmt.Step();
   for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
   return stmt.Int(0);
+}
+
+// A field whose type stays takes every value as it is stored; only a change
+// of type converts. A column that would store the same values otherwise
+// (TEXT and MEMO are both memo fields) keeps the source's declaration.
+std::string Catalog::CopyFill(const TableState& table, const FieldSpec& source,
+                              FieldSpec& target) const {
+  const std::string value = FillSql(table, source);
+  if (source.type == target.type && source.size == target.size) {
+    if (StorageOf(TypeWordsOf(target)) != StorageOf(TypeWordsOf(source))) {
+      target.declared_type = source.declared_type;
+    }
+    if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
+    return value;
+  }
+  // The target's uid and the stored row's rowid name each value a conversion loses.
+  return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
+         std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
+         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
+         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
 }
 
 }  // namespace dbupdate::dao

@@ -27,6 +27,7 @@ void Catalog::AppendTable(TableSpec spec) {
          "previous version of the database engine.");
   }
   if (spec.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  ValidateDeclaration(DeclarationOf(spec), spec.name);
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (SameName(spec.fields[i].name, spec.fields[j].name)) {
@@ -116,6 +117,16 @@ void Catalog::SetTableHidden(TableState& table, bool hidden) {
   change.Done();
   table.spec.attributes =
       hidden ? table.spec.attributes | dbHiddenObject : table.spec.attributes & ~dbHiddenObject;
+}
+
+void Catalog::SetTableDeclaration(TableState& table, const TableDeclaration& declaration) {
+  ValidateDeclaration(declaration, table.spec.name);
+  if (DeclarationOf(table.spec) == declaration) return;
+  Change change(*this);
+  MarkPending(table);
+  Declare(table.spec, declaration);
+  SaveExtras(table);
+  change.Done();
 }
 
 void Catalog::RenameTable(TableState& table, const std::string& name) {

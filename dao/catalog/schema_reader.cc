@@ -113,8 +113,8 @@ Statement& TableReader::Cached(std::optional<Statement>& statement, const char* 
   return *statement;
 }
 
-// SQLite's own view of a column, from the statement it keeps: the DEFAULT of
-// an expression without its parentheses. Every key column reads Required,
+// SQLite's own view of a column, from the statement it keeps: the DEFAULT as
+// written, an expression in its parentheses. Every key column reads Required,
 // whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
@@ -132,14 +132,19 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     }
     return 0;
   };
+  std::string after;
   for (const auto& def : parsed.columns) {
     const std::string& name = def.name;
     if (def.generated) {
-      table.generated_columns.push_back(QuoteIdentifier(name) + " " + def.declared_type +
-                                        " GENERATED ALWAYS AS (" + *def.generated + ")" +
-                                        (def.generated_stored ? " STORED" : " VIRTUAL"));
+      table.generated_columns.push_back(
+          {QuoteIdentifier(name) + (def.type_text.empty() ? "" : " " + def.type_text) +
+               (def.collate.empty() ? "" : " COLLATE " + QuoteIdentifier(def.collate)) +
+               " GENERATED ALWAYS AS (" + *def.generated + ")" +
+               (def.generated_stored ? " STORED" : " VIRTUAL"),
+           after});
       continue;
     }
+    after = name;
     FieldSpec field;
     field.uid = next_uid_++;
     field.name = name;
@@ -153,11 +158,8 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     }
     const int position = key_position(name);
     field.required = def.not_null || position > 0;
-    if (def.default_text) {
-      const std::string& text = *def.default_text;
-      const bool expression = text.size() >= 2 && text.front() == '(' && text.back() == ')';
-      field.default_text = expression ? text.substr(1, text.size() - 2) : text;
-    }
+    field.key_without_not_null = position > 0 && !def.not_null;
+    field.default_text = def.default_text;
     if (position > 0) key_columns_.emplace_back(position, name);
     field.allow_zero_length = IsTextType(field.type);
     field.collate = def.collate;
@@ -187,7 +189,7 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     if (Extra(field_extras_, table.name, kAutoIncrementSetting, name)) {
       field.attributes |= dbAutoIncrField;
     }
-    field.declared_type = declared;
+    field.declared_type = def.type_text;
     table.fields.push_back(std::move(field));
   }
 }
@@ -212,6 +214,7 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
   for (const auto& constraint : parsed.constraints) {
     if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey || column_level) continue;
     if (!constraint.name.empty()) key.name = constraint.name;
+    table.autoincrement = constraint.autoincrement;
     for (const auto& column : constraint.columns) {
       key.fields.push_back({column.name, column.descending, column.collate, false});
     }
@@ -230,7 +233,8 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
   if (!table.without_rowid && key.fields.size() == 1 &&
       !(column_level && key.fields[0].descending)) {
     for (auto& field : table.fields) {
-      if (field.name == key.fields[0].name && Squeezed(field.declared_type) == "INTEGER") {
+      if (field.name == key.fields[0].name && field.declared_type &&
+          Squeezed(*field.declared_type) == "INTEGER") {
         field.attributes |= dbAutoIncrField;
       }
     }

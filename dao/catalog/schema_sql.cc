@@ -1,12 +1,15 @@
 #include "dao/catalog/schema_sql.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 #include "dao/catalog/schema_reader.h"
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 #include "dao/sql/sql_ast.h"
+#include "dao/sql/sql_tokenizer.h"
 #include "dao/storage/connection.h"
 #include "dbupdate/error.h"
 
@@ -20,8 +23,31 @@ std::string Upper(std::string text) {
 }
 
 std::string DeclaredOf(const FieldSpec& field, bool alias) {
-  if (!field.declared_type.empty()) return field.declared_type;
+  if (field.declared_type) return *field.declared_type;
   return DeclaredType(field.type, field.size, alias || (field.attributes & dbAutoIncrField));
+}
+
+// SQLite makes the sole INTEGER key column of a rowid table the rowid: the
+// declared type of a sole key says whether the field is auto-increment.
+std::optional<std::string> KeyDeclaredType(const FieldSpec& field, bool sole_key) {
+  if (!field.declared_type || !sole_key || field.type != dbLong) return field.declared_type;
+  const bool numbered = (field.attributes & dbAutoIncrField) != 0;
+  if (numbered == (Upper(TypeWords(*field.declared_type)) == "INTEGER")) {
+    return field.declared_type;
+  }
+  return std::string(numbered ? "INTEGER" : "INT");
+}
+
+// The generated columns that follow the field; with no field, those that
+// come first, and those whose field has gone come last.
+void AddGenerated(const TableSpec& table, const std::string* field,
+                  const std::function<void(const std::string&)>& add) {
+  for (const auto& generated : table.generated_columns) {
+    const bool placed = std::any_of(table.fields.begin(), table.fields.end(),
+                                    [&](const FieldSpec& f) { return f.name == generated.after; });
+    const bool here = field ? placed && generated.after == *field : generated.after.empty() == true;
+    if (here) add(generated.definition);
+  }
 }
 
 std::string ColumnList(const std::vector<IndexFieldSpec>& fields) {
@@ -46,6 +72,39 @@ std::string NameList(const std::vector<std::string>& names) {
 
 }  // namespace
 
+FieldSpec WrittenField(const TableSpec& table, const FieldSpec& field) {
+  if (!table.strict) return field;
+  static const char* const kStrictTypes[] = {"INT", "INTEGER", "REAL", "TEXT", "BLOB", "ANY"};
+  FieldSpec written = field;
+  const std::string declared = Upper(field.declared_type ? TypeWords(*field.declared_type) : "");
+  for (const char* type : kStrictTypes) {
+    if (declared == type) return written;
+  }
+  switch (field.type) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbBigInt:
+      written.declared_type =
+          field.type == dbLong && (field.attributes & dbAutoIncrField) ? "INTEGER" : "INT";
+      break;
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbDecimal:
+      written.declared_type = "REAL";
+      break;
+    case dbBinary:
+    case dbLongBinary:
+      written.declared_type = "BLOB";
+      break;
+    default:
+      written.declared_type = "TEXT";
+  }
+  return written;
+}
+
 const IndexSpec* PrimaryIndex(const TableSpec& table) {
   for (const auto& index : table.indexes) {
     if (index.primary) return &index;
@@ -58,13 +117,13 @@ bool IsRowidAlias(const TableSpec& table, const FieldSpec& field) {
   if (table.without_rowid || !key || key->fields.size() != 1 || key->fields[0].name != field.name) {
     return false;
   }
-  if (!field.declared_type.empty()) return Upper(field.declared_type) == "INTEGER";
   return field.type == dbLong && (field.attributes & dbAutoIncrField);
 }
 
 std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincrement_key,
                       const std::string& key_name) {
-  std::string sql = QuoteIdentifier(field.name) + " " + DeclaredOf(field, autoincrement_key);
+  const std::string type = DeclaredOf(field, autoincrement_key);
+  std::string sql = QuoteIdentifier(field.name) + (type.empty() ? "" : " " + type);
   if ((field.required && !field.nulls_kept) || in_primary_key) sql += " NOT NULL";
   if (autoincrement_key) {
     sql += " CONSTRAINT " + QuoteIdentifier(key_name) + " PRIMARY KEY AUTOINCREMENT";
@@ -116,16 +175,30 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
     body += part;
   };
   bool column_key = false;
+  AddGenerated(table, nullptr, add);
   for (const auto& field : table.fields) {
     bool in_key = false;
     if (key) {
       for (const auto& key_field : key->fields) in_key = in_key || key_field.name == field.name;
     }
-    const bool autoincrement_key = table.autoincrement && in_key && IsRowidAlias(table, field);
+    const bool alias = in_key && IsRowidAlias(table, field);
+    const bool autoincrement_key = table.autoincrement && alias;
     column_key = column_key || autoincrement_key;
-    add(ColumnSql(field, in_key, autoincrement_key, key ? key->name : ""));
+    FieldSpec written = WrittenField(table, field);
+    written.declared_type = KeyDeclaredType(
+        written, in_key && !table.without_rowid && key->fields.size() == 1);
+    if (in_key && field.key_without_not_null) written.required = false;
+    add(ColumnSql(written, in_key && !field.key_without_not_null, autoincrement_key,
+                  key ? key->name : ""));
+    AddGenerated(table, &field.name, add);
   }
-  for (const auto& generated : table.generated_columns) add(generated);
+  for (const auto& generated : table.generated_columns) {
+    if (std::none_of(table.fields.begin(), table.fields.end(),
+                     [&](const FieldSpec& f) { return f.name == generated.after; }) &&
+        !generated.after.empty()) {
+      add(generated.definition);
+    }
+  }
   if (key && !column_key) {
     add("CONSTRAINT " + QuoteIdentifier(key->name) + " PRIMARY KEY (" + ColumnList(key->fields) +
         ")");
@@ -133,8 +206,10 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
   for (const auto& check : table.table_checks) add(check);
   for (const auto* relation : relations) add(ForeignKeySql(*relation));
   std::string sql = "CREATE TABLE " + QuoteIdentifier(name) + " (" + body + ")";
-  if (table.without_rowid) sql += " WITHOUT ROWID";
-  if (table.strict) sql += table.without_rowid ? ", STRICT" : " STRICT";
+  // A table without a key cannot be WITHOUT ROWID: it becomes one with its key.
+  const bool without_rowid = table.without_rowid && key;
+  if (without_rowid) sql += " WITHOUT ROWID";
+  if (table.strict) sql += without_rowid ? ", STRICT" : " STRICT";
   return sql;
 }
 
@@ -212,6 +287,42 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
   }
 }
 
+std::string TypeWords(std::string_view written) {
+  std::vector<sql::Token> tokens;
+  try {
+    tokens = sql::Tokenize(written);
+  } catch (const Error&) {
+    return std::string(written);
+  }
+  std::string words;
+  bool in_size = false;
+  for (const auto& token : tokens) {
+    if (token.kind == sql::TokenKind::kEnd) break;
+    const bool is_name = token.kind == sql::TokenKind::kWord ||
+                         token.kind == sql::TokenKind::kQuotedName ||
+                         token.kind == sql::TokenKind::kString;
+    if (token.kind == sql::TokenKind::kOperator && token.text == "(") in_size = true;
+    if (is_name && !in_size && !words.empty()) words += ' ';
+    words += is_name ? sql::Unquote(token) : std::string(token.text);
+  }
+  return words;
+}
+
+void ValidateTypeName(const std::string& text, const std::string& field) {
+  bool exact = false;
+  try {
+    const sql::CreateTable parsed = sql::ParseCreateTable("CREATE TABLE t (c " + text + ")");
+    exact = parsed.columns.size() == 1 && parsed.constraints.empty() &&
+            parsed.columns[0].type_text == text;
+  } catch (const Error&) {
+    exact = false;
+  }
+  if (!exact) {
+    throw Error(3259, "Invalid field data type '" + text + "' of field '" + field + "'.",
+                kErrorSource);
+  }
+}
+
 void ValidateIndexTexts(const IndexSpec& index) {
   const auto refuse = [&](const std::string& text) {
     throw Error(3075, "Syntax error in expression '" + text + "' of index '" + index.name + "'.",
@@ -236,6 +347,46 @@ void ValidateIndexTexts(const IndexSpec& index) {
   if (index.where.empty()) return;
   const auto parsed = parse("CREATE INDEX i ON t (c) WHERE " + index.where);
   if (!parsed || parsed->where != index.where) refuse(index.where);
+}
+
+TableDeclaration DeclarationOf(const TableSpec& table) {
+  return {table.strict, table.without_rowid, table.autoincrement, table.table_checks,
+          table.generated_columns};
+}
+
+void Declare(TableSpec& table, const TableDeclaration& declaration) {
+  table.strict = declaration.strict;
+  table.without_rowid = declaration.without_rowid;
+  table.autoincrement = declaration.autoincrement;
+  table.table_checks = declaration.checks;
+  table.generated_columns = declaration.generated;
+}
+
+void ValidateDeclaration(const TableDeclaration& declaration, const std::string& table) {
+  const auto parsed = [](const std::string& body) -> std::optional<sql::CreateTable> {
+    try {
+      return sql::ParseCreateTable("CREATE TABLE t (" + body + ")");
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  };
+  const auto refuse = [&](const std::string& text) {
+    throw Error(3075, "Syntax error in '" + text + "' of table '" + table + "'.", kErrorSource);
+  };
+  for (const auto& check : declaration.checks) {
+    const auto statement = parsed("c, " + check);
+    if (!statement || statement->columns.size() != 1 || statement->constraints.size() != 1 ||
+        statement->constraints[0].kind != sql::TableConstraint::Kind::kCheck) {
+      refuse(check);
+    }
+  }
+  for (const auto& generated : declaration.generated) {
+    const auto statement = parsed(generated.definition);
+    if (!statement || statement->columns.size() != 1 || !statement->constraints.empty() ||
+        !statement->columns[0].generated) {
+      refuse(generated.definition);
+    }
+  }
 }
 
 }  // namespace dbupdate::dao

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/text.h"
+#include "dao/convert/date_forms.h"
 #include "dao/model/objects.h"
 
 namespace dbupdate::dao {
@@ -497,19 +498,19 @@ void SetResult(sqlite3_context* context, const Value& value) {
 
 // A loss of the value of the call's field in the call's row, while capturing.
 void NoteLoss(ConversionCounts& counts, int argc, sqlite3_value** argv, bool nulled) {
-  if (!counts.capturing || argc < 6) return;
-  FieldLosses& field = counts.by_field[sqlite3_value_int64(argv[4])];
-  if (sqlite3_value_type(argv[5]) == SQLITE_NULL) {
+  if (!counts.capturing || argc < 7) return;
+  FieldLosses& field = counts.by_field[sqlite3_value_int64(argv[5])];
+  if (sqlite3_value_type(argv[6]) == SQLITE_NULL) {
     ++(nulled ? field.nulled_without_rowid : field.cut_without_rowid);
     return;
   }
-  (nulled ? field.nulled : field.cut).insert(sqlite3_value_int64(argv[5]));
+  (nulled ? field.nulled : field.cut).insert(sqlite3_value_int64(argv[6]));
 }
 
 void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   auto& counts = **static_cast<std::shared_ptr<ConversionCounts>*>(sqlite3_user_data(context));
-  if (argc != 4 && argc != 6) {
-    sqlite3_result_error(context, "dbu_convert takes 4 or 6 arguments", -1);
+  if (argc != 5 && argc != 7) {
+    sqlite3_result_error(context, "dbu_convert takes 5 or 7 arguments", -1);
     return;
   }
   const ValueRef value = RefOf(argv[0]);
@@ -517,11 +518,18 @@ void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   field.type = static_cast<int16_t>(sqlite3_value_int(argv[1]));
   field.size = sqlite3_value_int(argv[2]);
   field.allow_zero_length = sqlite3_value_int(argv[3]) != 0;
+  field.date_only = sqlite3_value_int(argv[4]) != 0;
   if (value.kind == ValueRef::Kind::kText && value.bytes.empty() && !field.allow_zero_length) {
     sqlite3_result_null(context);  // an empty text is simply not written
     return;
   }
-  Conversion conversion = ConvertToType(value, field);
+  Conversion conversion;
+  if (field.type == dbDate && value.kind != ValueRef::Kind::kNull) {
+    auto date = DateFromSqliteForm(value, field.date_only);
+    conversion = date ? Conversion{Value(std::move(*date))} : Conversion{Value(), kConversionError};
+  } else {
+    conversion = ConvertToType(value, field);
+  }
   if (conversion.error == kConversionError) {
     ++counts.unconvertible;
     NoteLoss(counts, argc, argv, true);

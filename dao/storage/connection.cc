@@ -12,6 +12,18 @@ Connection::FaultHook& Hook() {
   return hook;
 }
 
+Connection::BusyHook& ThreadBusyHook() {
+  thread_local Connection::BusyHook hook;
+  return hook;
+}
+
+// Steps of SQLite's machine between two calls of the busy hook and looks at
+// the stop flag: a few hundred microseconds of work, so they cost nothing
+// measurable and a stop is seen at once.
+constexpr int kBusySteps = 10000;
+
+thread_local const std::atomic<bool>* gStopFlag = nullptr;
+
 }  // namespace
 
 int32_t ErrorNumberFor(int extended_code) {
@@ -168,8 +180,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
+  sqlite3_progress_handler(db, kBusySteps, &Connection::OnProgress, nullptr);
   return connection;
 }
+
+StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : previous_(gStopFlag) {
+  gStopFlag = &flag;
+}
+
+StopFlagScope::~StopFlagScope() { gStopFlag = previous_; }
 
 void Connection::CountWrite(void* self, int, const char* database, const char* table,
                             sqlite3_int64) {
@@ -195,6 +214,28 @@ int64_t Connection::RowsWrittenUnnamed() const {
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
 void Connection::SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+void Connection::SetBusyHook(BusyHook hook) { ThreadBusyHook() = std::move(hook); }
+
+const Connection::BusyHook& Connection::CurrentBusyHook() { return ThreadBusyHook(); }
+
+// Nothing may unwind through SQLite: what the busy hook throws is dropped.
+// A raised stop flag interrupts the statement.
+int Connection::OnProgress(void*) {
+  if (const auto& hook = ThreadBusyHook()) {
+    try {
+      hook();
+    } catch (...) {
+    }
+  }
+  return gStopFlag != nullptr && gStopFlag->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+BusyHookScope::BusyHookScope(Connection::BusyHook hook) : previous_(Connection::CurrentBusyHook()) {
+  Connection::SetBusyHook(std::move(hook));
+}
+
+BusyHookScope::~BusyHookScope() { Connection::SetBusyHook(std::move(previous_)); }
 
 Statement Connection::Prepare(std::string_view sql) {
   if (const auto& hook = Hook()) {

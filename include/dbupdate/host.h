@@ -100,6 +100,16 @@ class Host {
 
   // Lets the host process its pending events.
   virtual void ProcessEvents() = 0;
+  // Called now and then from inside one long database statement of a run,
+  // which is no point where the run lets the host's own code in: the host
+  // may keep its windows drawn and its turning icon moving, nothing more.
+  // Hosts without a display have nothing to do.
+  virtual void KeepAlive() {}
+
+  // Asked after every progress step of a run: true ends the run at that step
+  // as an error does (kErrUserInterrupt), its changes undone. A host that
+  // offers its user a Cancel button answers here; the default never cancels.
+  virtual bool CancelRequested() { return false; }
 
   // Per-user settings: application, section, key.
   virtual std::optional<std::string> ReadSetting(std::string_view app, std::string_view section,
