@@ -160,7 +160,10 @@ void Catalog::ReplaceStoredTable(TableState& table) {
   SystemTable(connection_).Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   ShowSystemTable();
   for (const auto& index : spec.indexes) {
-    if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
+    // A UNIQUE constraint came back with the table's statement.
+    if (!index.primary && !index.virtual_only && !index.from_constraint) {
+      ExecSingle(CreateIndexSql(name, index));
+    }
   }
   for (const auto& trigger : triggers) ExecSingle(trigger);
   if (sequence) {
