@@ -278,5 +278,110 @@ TEST_F(ShellFilesTest, ARelationOverAnIndexedColumnAddsNoIndex) {
       0);
 }
 
+// Declarations that a careless writer breaks, written back as declared
+// while the table is rebuilt around them: a quoted type name stays one
+// column, a default keeps its parentheses, every name and the index named
+// "" are kept.
+TEST_F(ShellFilesTest, HostileDeclarationsAreWrittenBackAsDeclared) {
+  const std::string table = R"sql(CREATE TABLE "odd ""name""" (
+  id INTEGER PRIMARY KEY,
+  a "INT, evil INT)--" NOT NULL DEFAULT 0,
+  b NUMERIC(10,2) DEFAULT (1 + 2),
+  c REAL%s,
+  d DATETIME DEFAULT (julianday('now')),
+  e,
+  [f g] `my type` (5) DEFAULT 'x''y',
+  "h)" VARCHAR ( 20 ) CONSTRAINT "no ) here" CHECK ("h)" <> ')--')%s);
+CREATE INDEX "ix ""q""" ON "odd ""name""" (b DESC);
+)sql";
+  auto declare = [&](const char* c_default, const char* added) {
+    std::string sql = table;
+    sql.replace(sql.find("%s"), 2, c_default);
+    sql.replace(sql.find("%s"), 2, added);
+    return sql;
+  };
+  Make(declare("", ",\n  later TEXT DEFAULT (strftime('%Y', 'now'))") +
+           "CREATE INDEX \"\" ON \"odd \"\"name\"\"\" (c);",
+       declare(" DEFAULT 1", "") +
+           "INSERT INTO \"odd \"\"name\"\"\" (id, a, b, c, e, [f g], \"h)\")"
+           " VALUES (1, '7', 2.5, 3, x'01', 'q', 'r'), (2, 8, '1.10', NULL, 'e', NULL, NULL);");
+  const std::string rows =
+      "SELECT id, quote(a), quote(b), quote(c), quote(e), quote([f g]), quote(\"h)\")"
+      " FROM \"odd \"\"name\"\"\" ORDER BY id;";
+  const auto before = Target(rows);
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_EQ(Target(rows), before);
+  EXPECT_THAT(Target("SELECT count(*) FROM pragma_table_info('odd \"name\"');"),
+              ::testing::ElementsAre("9"));
+  EXPECT_THAT(Target("SELECT quote(name) FROM sqlite_schema WHERE type = 'index'"
+                     " AND tbl_name = 'odd \"name\"' ORDER BY name;"),
+              ::testing::ElementsAre("''", "'ix \"q\"'"));
+  // The constraints written back still hold.
+  EXPECT_NE(
+      RunShell(target_, "INSERT INTO \"odd \"\"name\"\"\" (id, \"h)\") VALUES (3, ')--');").status,
+      0);
+  EXPECT_NE(RunShell(target_, "INSERT INTO \"odd \"\"name\"\"\" (id, a) VALUES (4, NULL);").status,
+            0);
+}
+
+// Every field whose type stays keeps every value as stored, whatever the
+// rebuild around it does: another field converted, one added in the
+// middle, a default changed. One column per declaration, one row per value.
+TEST_F(ShellFilesTest, EveryFieldWhoseTypeStaysKeepsItsValuesAsStored) {
+  const std::vector<std::string> declarations = {"INTEGER",     "INT",           "TINYINT",
+                                                 "SMALLINT",    "BIGINT",        "UNSIGNED BIG INT",
+                                                 "LONG",        "REAL",          "DOUBLE",
+                                                 "FLOAT",       "SINGLE",        "CURRENCY",
+                                                 "NUMERIC",     "NUMERIC(10,2)", "DECIMAL(5,1)",
+                                                 "BOOLEAN",     "BIT",           "DATE",
+                                                 "DATETIME",    "TIMESTAMP",     "TEXT",
+                                                 "VARCHAR(10)", "CHAR(3)",       "CLOB",
+                                                 "MEMO",        "BLOB",          "",
+                                                 "STRING",      "JSON",          "GUID",
+                                                 "\"my type\"", "VARBINARY(4)"};
+  const std::vector<std::string> values = {"1",
+                                           "-0.0",
+                                           "1.5",
+                                           "3.0",
+                                           "9223372036854775807",
+                                           "'12'",
+                                           "'12.0'",
+                                           "' 7 '",
+                                           "'abc'",
+                                           "''",
+                                           "'a text longer than ten'",
+                                           "x'00ff'",
+                                           "NULL",
+                                           "'2017-02-21T18:04:12Z'",
+                                           "'ñ'",
+                                           "1e300",
+                                           "'-1'"};
+  std::string columns;
+  for (size_t i = 0; i < declarations.size(); ++i) {
+    columns += ", c" + std::to_string(i) + " " + declarations[i];
+  }
+  std::string rows;
+  for (size_t r = 0; r < values.size(); ++r) {
+    rows += "INSERT INTO t VALUES (" + std::to_string(r + 1) + ", " + values[r];
+    for (size_t i = 0; i < declarations.size(); ++i) rows += ", " + values[r];
+    rows += ", 'x');\n";
+  }
+  Make("CREATE TABLE t (id INTEGER PRIMARY KEY, conv INTEGER, added TEXT DEFAULT 'new'" + columns +
+           ", tail TEXT DEFAULT 'changed');",
+       "CREATE TABLE t (id INTEGER PRIMARY KEY, conv TEXT" + columns + ", tail TEXT);" + rows);
+  std::string quoted = "SELECT id";
+  for (size_t i = 0; i < declarations.size(); ++i) {
+    quoted += ", quote(c" + std::to_string(i) + ")";
+  }
+  quoted += ", quote(tail) FROM t ORDER BY id;";
+  const auto before = Target(quoted);
+  ASSERT_EQ(before.size(), values.size());
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_EQ(Target(quoted), before);
+  EXPECT_THAT(Target("SELECT DISTINCT added FROM t;"), ::testing::ElementsAre("new"));
+}
+
 }  // namespace
 }  // namespace dbupdate
