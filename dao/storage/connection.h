@@ -21,18 +21,13 @@
 
 namespace dbupdate::dao {
 
-// The failure that made SQLite roll a connection's open transaction back on
-// its own (an I/O error, a full disk): kept, and raised again by every later
-// statement but a ROLLBACK, so that nothing runs outside the transaction its
-// caller believes open and the first error is the one reported.
-struct LostTransaction {
-  std::optional<Error> cause;
-};
+class Connection;
 
 class Statement {
  public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt, LostTransaction* lost = nullptr)
-      : db_(db), stmt_(stmt), lost_(lost) {}
+  // owner, when given, hears of a failure that ended its transaction.
+  Statement(sqlite3* db, sqlite3_stmt* stmt, Connection* owner = nullptr)
+      : db_(db), stmt_(stmt), owner_(owner) {}
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -45,6 +40,8 @@ class Statement {
   void BindDouble(int index, double value);
   void BindText(int index, std::string_view value);
   void BindBlob(int index, const void* data, std::size_t size);
+  // The value of the source's column in its current row, type and bytes as they are.
+  void BindColumnOf(int index, const Statement& source, int column);
 
   // Advances to the next row; false when the statement is done. Throws on failure.
   bool Step();
@@ -64,7 +61,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_;
-  LostTransaction* lost_;
+  Connection* owner_;
 };
 
 enum class OpenMode { kReadWrite, kReadOnly, kCreate };
@@ -95,6 +92,12 @@ class Connection {
   // DELETE that empties a whole table, rows a REPLACE removed.
   int64_t RowsWrittenUnnamed() const;
 
+  // A failure that made SQLite roll the whole open transaction back (a
+  // full disk, an I/O error): from then on every statement fails with that
+  // first error, so nothing runs outside the transaction it was meant for
+  // and no later error hides it; a "ROLLBACK" then only ends the state.
+  void TransactionLost(const Error& error);
+
   // Test seam: when set, called with the text of every statement before it
   // is prepared; a non-zero SQLite result code makes that statement fail.
   using FaultHook = std::function<int(std::string_view sql)>;
@@ -115,15 +118,15 @@ class Connection {
   static int OnProgress(void* unused);
   sqlite3* db_;
   std::string path_;
+  // Throws the error that lost the transaction; false when the statement
+  // is the "ROLLBACK" that ends that state and has nothing left to do.
+  bool MayRun(std::string_view sql);
+  std::optional<Error> lost_;
   std::map<std::string, int64_t, std::less<>> rows_written_;
   // The counter of the table last written: a bulk statement writes one table.
   std::string last_table_;
   int64_t* last_count_ = nullptr;
   int64_t rows_named_ = 0;
-  LostTransaction lost_;
-  // Throws the lost transaction's cause unless sql is a ROLLBACK; the
-  // statement's guard: none for a ROLLBACK, which must still run.
-  LostTransaction* Guard(std::string_view sql);
 };
 
 // While it lives, a statement of any connection run on this thread stops
