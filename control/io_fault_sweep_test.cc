@@ -106,6 +106,7 @@ struct CleanRun {
   std::vector<std::string> after;
   std::vector<testing::IoCall> vfs_calls;
   std::vector<std::string> file_calls;
+  std::set<std::string> files;  // what the folder holds after it
 };
 
 // The file a call concerns by its part in the run: the compaction's
@@ -155,6 +156,7 @@ CleanRun MeasureCleanRun() {
     clean.file_calls = counter.calls;
   }
   clean.after = testing::FileContent(files.target);
+  clean.files = FilesIn(files.dir.path());
   EXPECT_NE(clean.before, clean.after);
   return clean;
 }
@@ -170,7 +172,8 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
   }
   std::set<std::string> left = FilesIn(files.dir.path());
   left.erase(undeletable);
-  if (left != std::set<std::string>{"ref.db", "shop.db"}) {
+  // A failed run leaves what it found; one that went through what a clean run leaves.
+  if (left != std::set<std::string>{"ref.db", "shop.db"} && left != clean.files) {
     problems += " files left:";
     for (const auto& name : left) problems += " " + name;
     problems += ";";
@@ -275,6 +278,7 @@ TEST_F(IoFaultSweep, EveryFileOperationOfARunFailsInTurn) {
                       {"fsync (folder)", "shop.bak",
                        "a failed flush after the backup copy leaves the backup"},
                       {"", "temp.mdb", "a failed replacement by the compacted file leaves it"},
+                      {"unlink scratch", "dbupdate-", "a scratch file whose removal failed stays"},
                   });
 }
 

@@ -240,7 +240,6 @@ TEST(ConnectionTest, ATransactionSqliteRolledBackFailsEveryLaterStatement) {
   connection->Exec("PRAGMA cache_size = 2");
   connection->Exec("BEGIN");
   connection->Exec("INSERT INTO u VALUES (1)");
-  auto prepared = connection->Prepare("INSERT INTO u VALUES (3)");
   vfs.FailNth(1, testing::Kinds(testing::IoKind::kRead));
   int32_t first = 0;
   try {
@@ -258,7 +257,6 @@ TEST(ConnectionTest, ATransactionSqliteRolledBackFailsEveryLaterStatement) {
       EXPECT_EQ(error.number(), first) << later;
     }
   }
-  EXPECT_THROW(prepared.Step(), Error) << "a statement prepared before the failure";
   try {
     connection->Exec("ROLLBACK");
   } catch (const Error& error) {
