@@ -51,6 +51,10 @@ Variant CallShowSummary(DBUpdate& c, const Variant&) {
   c.ShowSummary();
   return {};
 }
+Variant CallAbout(DBUpdate& c, const Variant&) {
+  c.About();
+  return {};
+}
 Variant CallUpdate(DBUpdate& c, const Variant&) {
   c.Update();
   return {};
@@ -125,7 +129,7 @@ constexpr DispatchMember kMembers[] = {
      GetBoolean<&DBUpdate::RunHide>},
     {"RunHide", 0x68030002, K::kPut, "Whether or not to show a form showing the progress.", false,
      PutBoolean<&DBUpdate::SetRunHide>},
-    {"About", kDispidAboutBox, K::kMethod, "", false, nullptr},
+    {"About", kDispidAboutBox, K::kMethod, "", false, CallAbout},
     {"SaveBackup", 0x68030001, K::kGet,
      "If true saves a copy of the original database file with *.bak extension", false,
      GetBoolean<&DBUpdate::SaveBackup>},
@@ -169,10 +173,6 @@ const DispatchMember& FindDispatchMember(int32_t dispid, MemberKind kind) {
 }
 
 Variant Invoke(DBUpdate& control, const DispatchMember& member, const Variant& argument) {
-  if (member.invoke == nullptr) {
-    throw Error(kErrMemberNotSupported,
-                "Object doesn't support this property or method: " + std::string(member.name));
-  }
   return member.invoke(control, argument);
 }
 
