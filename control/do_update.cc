@@ -1,4 +1,5 @@
 // DoUpdate: one run from the backup copy to the summary, and its error path.
+#include <functional>
 #include <new>
 
 #include "common/text.h"
@@ -6,10 +7,14 @@
 #include "control/dbupdate_internal.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
+#include "control/quarantine_file.h"
+#include "control/remaining_differences.h"
 #include "control/run_checks.h"
 #include "control/run_files.h"
+#include "dao/records/quarantine.h"
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
+#include "dao/storage/file_open.h"
 #include "dao/storage/password_lock.h"
 #include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
@@ -61,6 +66,8 @@ class UpdateRun {
     dao::StopFlagScope stop_statements(run_.stop.flag());
     control_.changes_.clear();
     control_.warnings_.clear();
+    control_.quarantine_file_.clear();
+    control_.quarantined_rows_ = 0;
     try {
       Prepare();
       Complete();
@@ -72,6 +79,10 @@ class UpdateRun {
       ErrorPath(Error(kErrInternal, std::string("Internal error: ") + error.what()));
     }
     control_.last_backup_ = files::IsNormalFile(backup_) ? backup_ : std::string();
+    if (quarantine_ && quarantine_->rows() > 0) {
+      control_.quarantine_file_ = quarantine_->path();
+      control_.quarantined_rows_ = quarantine_->rows();
+    }
     control_.updating_ = false;
   }
 
@@ -89,6 +100,7 @@ class UpdateRun {
     CheckRunCanUse(files_, control_.save_backup_);
     run_.workspace = &TheDBEngine().Workspaces(0);
     OpenTarget();
+    CheckForStop(host_);
     const std::string version = target_->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
     run_.reference_database = run_.workspace->OpenDatabase(control_.db_ref_, false, true,
@@ -114,15 +126,27 @@ class UpdateRun {
 
   // The copy is made on every run; SaveBackup decides whether its failure
   // matters. The lock is held and the file alone holds the database (no
-  // WAL frames, no hot journal), so its bytes are a consistent copy.
+  // WAL frames, no hot journal), so its bytes are a consistent copy. One
+  // that is not to be kept stays under a scratch name until the end, so
+  // that a killed run leaves nothing the next run would not remove.
   void MakeBackup() {
     try {
-      const std::string name = files_.target.substr(files_.folder.size());
-      backup_ = files::CopyToFreeName(files_.target, files_.folder,
-                                      [&](int attempt) { return BackupName(name, attempt); });
+      if (control_.save_backup_) {
+        backup_ = files::CopyToFreeName(files_.target, files_.folder, BackupNames());
+      } else {
+        backup_ = files::CopyToScratch(files_.target, files_.folder + BackupNames()(0),
+                                       files_.scratch_prefix);
+        backup_is_scratch_ = true;
+      }
     } catch (const Error&) {
       if (control_.save_backup_) throw;
     }
+  }
+
+  std::function<std::string(int)> BackupNames() const {
+    return [name = files_.target.substr(files_.folder.size())](int attempt) {
+      return BackupName(name, attempt);
+    };
   }
 
   // The engine then works on a converted copy; the target stays as it is
@@ -137,6 +161,7 @@ class UpdateRun {
 
   void Complete() {
     dao::Database& target = *run_.database_to_update;
+    KeepWhatTheRunRemoves(target);
     target.BeginTransaction();
     const bool result = run_.engine->ActualizarEstructura(*run_.reference_database, target);
     run_.engine->SetControlDBU(nullptr);
@@ -149,6 +174,9 @@ class UpdateRun {
     if (!backup_.empty() && files::IsNormalFile(backup_) && !result) {
       PreguntaMantener question(host_);
       question.Show();
+      // A stop asked for while the question waits closes it: the run goes
+      // on as for Keep.
+      run_.stop.Clear();
       if (question.Descartar()) {
         Discard();
         control_.last_run_outcome_ = RunOutcome::kDiscarded;
@@ -156,14 +184,64 @@ class UpdateRun {
       }
     }
     Finish(database_type);
+    WarnOfRemainingDifferences();
     control_.last_run_outcome_ = result ? RunOutcome::kUpdated : RunOutcome::kKept;
     if (control_.auto_show_summary_) control_.ShowSummary();
+  }
+
+  // Rows the policy deletes and values conversions lose go to the
+  // quarantine beside the target first; the losses join the change list.
+  void KeepWhatTheRunRemoves(dao::Database& target) {
+    quarantine_ =
+        std::make_shared<dao::Quarantine>(QuarantinePathFor(files_.target), QuarantineTimeNow());
+    target.KeepRemovedRowsIn(quarantine_);
+    target.SetValueLossObserver([this](const dao::ValueLoss& loss) {
+      for (const auto& [action, count] : {std::pair{ChangeAction::kNulled, loss.nulled},
+                                          std::pair{ChangeAction::kCut, loss.cut}}) {
+        if (count == 0) continue;
+        Change change;
+        change.action = action;
+        change.object = ChangeObject::kValues;
+        change.table = loss.table;
+        change.name = loss.field;
+        change.count = count;
+        control_.ReportChange(change);
+      }
+    });
+  }
+
+  // Every difference the run leaves that no warning names yet, read afresh
+  // from both files; a file that cannot be read now gives none.
+  void WarnOfRemainingDifferences() {
+    IgnoringFailure([&] {
+      auto reference = dao::Database::Attach(dao::OpenDatabaseFile(
+          control_.db_ref_, false, true, dao::Secret(control_.db_ref_password_)));
+      auto target = dao::Database::Attach(dao::OpenDatabaseFile(
+          files_.target, false, true, dao::Secret(control_.db_to_update_password_)));
+      for (const Warning& difference : RemainingDifferences(*reference, *target)) {
+        if (!Warned(difference)) control_.ReportWarning(difference);
+      }
+      target->Close();
+      reference->Close();
+    });
+  }
+
+  bool Warned(const Warning& difference) const {
+    const bool in_table =
+        difference.object == ChangeObject::kField || difference.object == ChangeObject::kIndex;
+    for (const Warning& known : control_.warnings_) {
+      if (known.object == difference.object && known.name == difference.name &&
+          (!in_table || known.table == difference.table)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   void Discard() {
     run_.database_to_update->RollbackTransaction();
     ReleaseFiles();
-    DropBackupUnlessSaved();
+    SettleBackup();
     host_.UnloadProgressWindow();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
@@ -181,21 +259,30 @@ class UpdateRun {
     ShowProgress(GetMessage(6));
     // No frame of the replaced file may stay in a WAL beside the new one.
     dao::CheckpointWal(target_->connection());
+    CheckForStop(host_);
     files::ReplaceFile(compacted_, files_.target);
     compacted_.clear();
     ReleaseFiles();
     // The backup goes only once the compacted file stands in the target's
     // place, so that a failed compaction can still put the target back.
-    DropBackupUnlessSaved();
+    SettleBackup();
     control_.end_time_ = NowAsAutomationDate();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
   }
 
-  void DropBackupUnlessSaved() {
-    if (control_.save_backup_ || backup_.empty()) return;
-    IgnoringFailure([&] { files::DeleteFile(backup_); });
-    backup_.clear();
+  // At the end: the backup goes, unless SaveBackup (read now) keeps it;
+  // a kept one that was a scratch file takes its free name.
+  void SettleBackup() {
+    if (backup_.empty()) return;
+    if (control_.save_backup_ && backup_is_scratch_) {
+      IgnoringFailure(
+          [&] { published_ = files::LinkAtFreeName(backup_, files_.folder, BackupNames()); });
+    }
+    if (!control_.save_backup_ || backup_is_scratch_) {
+      IgnoringFailure([&] { files::DeleteFile(backup_); });
+      backup_ = published_;
+    }
   }
 
   // Closes the target and the working copy, releasing the lock, and
@@ -226,18 +313,20 @@ class UpdateRun {
     control_.last_run_outcome_ = RunOutcome::kError;
     if (run_.engine) run_.engine->SetControlDBU(nullptr);
     run_.engine.reset();
-    // Nothing of an unfinished engine phase is committed.
+    // Nothing of an unfinished engine phase is committed, even when the
+    // rollback itself fails.
     if (const auto& updated = run_.database_to_update) {
       IgnoringFailure([&] {
-        if (updated->IsOpen() && updated->InTransaction()) updated->RollbackTransaction();
+        if (updated->InTransaction()) updated->RollbackTransaction();
       });
+      if (updated->InTransaction()) updated->Abandon();
     }
     if (auto reference = std::exchange(run_.reference_database, nullptr)) {
       IgnoringFailure([&] { reference->Close(); });
     }
     if (committed_) RestoreFromBackup();
     ReleaseFiles();
-    DropBackupUnlessSaved();
+    SettleBackup();
   }
 
   // Only after a commit does the target hold changes to undo; the lock is
@@ -254,12 +343,15 @@ class UpdateRun {
   DBUpdate::Internals& run_;
   Host& host_;
   RunFiles files_;
+  std::shared_ptr<dao::Quarantine> quarantine_;
   std::shared_ptr<dao::Database> target_;
   bool target_wal_ = false;
   bool committed_ = false;
-  std::string backup_;     // the backup this run made, "" when none
-  std::string working_;    // the converted copy the engine works on, "" when none
-  std::string compacted_;  // the compacted copy, until it replaces the target
+  std::string backup_;              // the backup this run made, "" when none
+  bool backup_is_scratch_ = false;  // backup_ has a scratch name, not its own
+  std::string published_;           // the free name a scratch backup took at the end
+  std::string working_;             // the converted copy the engine works on, "" when none
+  std::string compacted_;           // the compacted copy, until it replaces the target
 };
 
 void DBUpdate::DoUpdate() { UpdateRun(*this).Perform(); }
