@@ -147,6 +147,12 @@ constexpr MessageText kTexts[] = {
     {104, "No hay espacio suficiente en el disco para actualizar el archivo ",
      "There is not enough space on the disk to update the file "},
     {105, "La actualización fue interrumpida: ", "The update was interrupted: "},
+    // Views, triggers and virtual tables, which the object model does not show.
+    {120, "La vista ", "The view "},
+    {121, "El desencadenador ", "The trigger "},
+    {122, " no se pudo crear: ", " could not be created: "},
+    {123, " se eliminó: usa lo que la base de datos ya no tiene.",
+     " was dropped: it uses what the database no longer has."},
 };
 
 }  // namespace
