@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/names.h"
 #include "messages/progress.h"
@@ -12,7 +13,6 @@
 namespace dbupdate::engine {
 namespace {
 
-constexpr int32_t kErrFieldInIndex = 3280;
 // The bar is shown only for tables above this many records.
 constexpr int64_t kRowsToShowBar = 2000;
 // The bar moves on every this many records.
@@ -86,6 +86,7 @@ bool CActualizadorBase::CreatePartners(dao::Database& target, dao::Database& ref
     partner->SetRequired(reference_field->Required());
     partner->SetSize(reference_field->Size());
     partner->SetType(reference_field->Type());
+    partner->SetDeclaredType(reference_field->DeclaredType());
     partner->SetValidationRule(reference_field->ValidationRule());
     partner->SetValidationText(reference_field->ValidationText());
     partner->SetCollate(reference_field->Collate());

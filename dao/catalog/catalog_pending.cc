@@ -17,10 +17,12 @@ void Catalog::MarkPending(TableState& table) {
   // As written: WITHOUT ROWID takes effect only with a key.
   table.stored_without_rowid = table.spec.without_rowid && PrimaryIndex(table.spec);
   table.stored_columns.clear();
+  table.own_columns.clear();
   const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {
     table.fills[field.uid] = QuoteIdentifier(field.name);
     table.stored_columns[table.fills[field.uid]] = field.name;
+    table.own_columns[field.uid] = table.fills[field.uid];
     const bool in_key = key && IndexUses(*key, field.name);
     if (in_key || (field.required && !field.nulls_kept)) {
       table.fills_without_nulls.insert(table.fills[field.uid]);
