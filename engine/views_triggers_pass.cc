@@ -32,7 +32,7 @@ ChangeObject ObjectOf(const dao::StoredStatement& statement) {
 }
 
 std::string Title(const dao::StoredStatement& statement) {
-  return GetMessage(IsView(statement) ? 120 : 121) + statement.name;
+  return GetMessage(IsView(statement) ? 140 : 141) + statement.name;
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void CActualizadorBase::ViewsAndTriggersPass(dao::Database& reference, dao::Data
     if (target.ViewOrTriggerCompiles(statement)) continue;
     DropViewOrTrigger(target, statement);
     Warn(ChangeAction::kDeleted, ObjectOf(statement), statement.table, statement.name,
-         Title(statement) + GetMessage(123));
+         Title(statement) + GetMessage(143));
   }
 }
 
@@ -103,7 +103,7 @@ void CActualizadorBase::CreateViewsAndTriggers(dao::Database& target,
   for (const auto& [statement, why] : refused) {
     left_out_ = true;
     Warn(ChangeAction::kNotCreated, ObjectOf(statement), statement.table, statement.name,
-         Title(statement) + GetMessage(122) + why);
+         Title(statement) + GetMessage(142) + why);
   }
 }
 
