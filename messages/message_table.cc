@@ -134,8 +134,6 @@ constexpr MessageText kTexts[] = {
      " keeps its null values: Required holds only for new records."},
     {97, " conserva su AllowZeroLength, distinto del de la referencia.",
      " keeps its AllowZeroLength, which differs from the reference's."},
-    {98, " conserva su valor predeterminado: la comparación no tiene en cuenta uno nulo.",
-     " keeps its default value: the comparison passes over a default that is null on one side."},
     {99, "El plan destruye datos y la pérdida de datos está prohibida; no se cambió nada:",
      "The plan destroys data and data loss is forbidden; nothing was changed:"},
     // Files and folders a run cannot use, found before it changes anything,

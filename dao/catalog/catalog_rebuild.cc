@@ -156,7 +156,10 @@ void Catalog::ReplaceStoredTable(TableState& table) {
   SystemTable(connection_).Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   ShowSystemTable();
   for (const auto& index : spec.indexes) {
-    if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
+    // A UNIQUE constraint came back with the table's statement.
+    if (!index.primary && !index.virtual_only && !index.from_constraint) {
+      ExecSingle(CreateIndexSql(name, index));
+    }
   }
   // A trigger that names a column the table no longer has would fail every
   // statement that fires it: it goes, as SQLite drops those of a dropped table.
