@@ -162,6 +162,11 @@ constexpr MessageText kTexts[] = {
     {116, "el índice ", "the index "},
     {117, " de la tabla ", " of table "},
     {118, " no se pudo eliminar (error ", " could not be deleted (error "},
+    // What a completed run leaves different from the reference.
+    {120, "La tabla ", "The table "},
+    {121, " difiere de la referencia: ", " differs from the reference: "},
+    {122, "falta", "missing"},
+    {123, "no está en la referencia", "not in the reference"},
 };
 
 }  // namespace
