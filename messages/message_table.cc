@@ -164,6 +164,24 @@ constexpr MessageText kTexts[] = {
     {116, "el índice ", "the index "},
     {117, " de la tabla ", " of table "},
     {118, " no se pudo eliminar (error ", " could not be deleted (error "},
+    // The file errors of a run (then the path and the system's reason) and
+    // the errors of the automation interface.
+    {119, "No se puede llevar al disco ", "Cannot flush "},
+    {120, "No se puede abrir la carpeta de ", "Cannot open the folder of "},
+    {121, "No se puede escribir ", "Cannot write "},
+    {122, "No se puede leer ", "Cannot read "},
+    {123, "No se puede reemplazar ", "Cannot replace "},
+    {124, "No se puede abrir ", "Cannot open "},
+    {125, "No se puede crear un archivo junto a ", "Cannot create a file beside "},
+    {126, "No se puede cambiar el modo de ", "Cannot set the mode of "},
+    {127, "No se puede crear ", "Cannot create "},
+    {128, "No se puede conservar el propietario de ", "Cannot keep the owner of "},
+    {129, "No se puede eliminar ", "Cannot delete "},
+    {130, "No se puede asignar la propiedad de solo lectura ",
+     "Can't assign to read-only property "},
+    {131, "El objeto no admite esta propiedad o método: ",
+     "Object doesn't support this property or method: "},
+    {132, "con el identificador ", "with identifier "},
 };
 
 }  // namespace
