@@ -172,6 +172,8 @@ constexpr Entry kEntries[] = {
     {CliText::kOutcomeWarnings,
      "{1}: actualizada, con {2} advertencias; --strict no la da por actualizada.",
      "{1}: updated, with {2} warnings; --strict does not count it as updated."},
+    {CliText::kQuarantine, "Cuarentena: {2} filas guardadas en {1}",
+     "Quarantine: {2} rows kept in {1}"},
     {CliText::kError, "error {1}: {2}", "error {1}: {2}"},
     {CliText::kOpenAddress, "Abra {1} en su navegador.", "Open {1} in your browser."},
 };

@@ -30,20 +30,20 @@ inline constexpr int32_t kMsgTheIndex = 116;
 inline constexpr int32_t kMsgOfTable = 117;
 inline constexpr int32_t kMsgCouldNotDelete = 118;
 // File errors: the text, the path, ": " and the system's reason.
-inline constexpr int32_t kMsgCannotFlush = 119;
-inline constexpr int32_t kMsgCannotOpenFolderOf = 120;
-inline constexpr int32_t kMsgCannotWrite = 121;
-inline constexpr int32_t kMsgCannotRead = 122;
-inline constexpr int32_t kMsgCannotReplace = 123;
-inline constexpr int32_t kMsgCannotOpen = 124;
-inline constexpr int32_t kMsgCannotCreateBeside = 125;
-inline constexpr int32_t kMsgCannotSetMode = 126;
-inline constexpr int32_t kMsgCannotCreate = 127;
-inline constexpr int32_t kMsgCannotKeepOwnerOf = 128;
-inline constexpr int32_t kMsgCannotDelete = 129;
-inline constexpr int32_t kMsgReadOnlyProperty = 130;
-inline constexpr int32_t kMsgMemberNotSupported = 131;
-inline constexpr int32_t kMsgWithIdentifier = 132;
+inline constexpr int32_t kMsgCannotFlush = 140;
+inline constexpr int32_t kMsgCannotOpenFolderOf = 141;
+inline constexpr int32_t kMsgCannotWrite = 142;
+inline constexpr int32_t kMsgCannotRead = 143;
+inline constexpr int32_t kMsgCannotReplace = 144;
+inline constexpr int32_t kMsgCannotOpen = 145;
+inline constexpr int32_t kMsgCannotCreateBeside = 146;
+inline constexpr int32_t kMsgCannotSetMode = 147;
+inline constexpr int32_t kMsgCannotCreate = 148;
+inline constexpr int32_t kMsgCannotKeepOwnerOf = 149;
+inline constexpr int32_t kMsgCannotDelete = 150;
+inline constexpr int32_t kMsgReadOnlyProperty = 151;
+inline constexpr int32_t kMsgMemberNotSupported = 152;
+inline constexpr int32_t kMsgWithIdentifier = 153;
 
 // Every entry above, for the catalogue's own check.
 inline constexpr int32_t kLibraryErrorMessages[] = {

@@ -180,12 +180,12 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
     Fail(3057,
          "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
   }
-  if (changed.required && !field->required &&
+  // Rows that hold no value keep their nulls, as the desktop engine keeps
+  // them until they are edited: the field guards against new ones.
+  const bool keeps_nulls =
+      changed.required && !field->required &&
       Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field->name) +
-          " IS NULL LIMIT 1")) {
-    Fail(3057, "Required can't be set on field '" + field->name +
-                   "': existing records hold no value in it.");
-  }
+          " IS NULL LIMIT 1");
   if (changed.required == field->required && changed.default_text == field->default_text &&
       changed.validation_rule == field->validation_rule &&
       changed.validation_text == field->validation_text &&
@@ -193,12 +193,17 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
     return;
   }
   Change change(*this);
+  // Nulls kept or let back in: the stored column takes nulls either way.
+  const bool required_stays_stored =
+      changed.required != field->required && (keeps_nulls || field->nulls_kept);
   const bool constraint_change =
-      changed.required != field->required || changed.default_text != field->default_text ||
+      (changed.required != field->required && !required_stays_stored) ||
+      changed.default_text != field->default_text ||
       changed.validation_rule != field->validation_rule ||
       changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty() ||
       changed.collate != field->collate;
   if (constraint_change) MarkPending(table);
+  field->nulls_kept = keeps_nulls || (changed.required && field->nulls_kept);
   field->required = changed.required;
   field->default_text = changed.default_text;
   field->validation_rule = changed.validation_rule;
@@ -259,9 +264,11 @@ std::string Catalog::CopyFill(const TableState& table, const FieldSpec& source,
     if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
     return value;
   }
+  // The target's uid and the stored row's rowid name each value a conversion loses.
   return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
          std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
-         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ")";
+         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
+         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
 }
 
 }  // namespace dbupdate::dao
