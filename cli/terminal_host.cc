@@ -1,6 +1,7 @@
 #include "cli/terminal_host.h"
 
 #include <cctype>
+#include <chrono>
 
 #include "common/text.h"
 #include "dbupdate/error.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int32_t kButtonsMask = 7;
 constexpr std::string_view kClearToEnd = "\r\033[K";
+constexpr int kRedrawsPerSecond = 20;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(1000 / kRedrawsPerSecond);
 
 // Message texts end their lines with CR LF; a terminal wants LF alone.
 std::string WithNewlines(std::string_view text) {
@@ -88,7 +91,7 @@ void TerminalProgressWindow::SetBarValue(int32_t value) {
     throw Error(kErrInvalidPropertyValue, GetMessage(kMsgInvalidPropertyValue));
   }
   state_.bar_value = value;
-  host_.WindowChanged(TerminalHost::Change::kOther);
+  host_.WindowChanged(TerminalHost::Change::kBarValue);
 }
 
 void TerminalProgressWindow::MoveOffScreen() {
@@ -141,12 +144,18 @@ void TerminalHost::WindowChanged(Change change) {
     return;
   }
   if (terminal_.out_is_terminal) {
+    // The bar moves on every few rows: its position is drawn at most
+    // kRedrawsPerSecond times a second; anything else at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (change == Change::kBarValue && now - last_redraw_ < kRedrawInterval) return;
+    last_redraw_ = now;
     Redraw();
     return;
   }
   const StatusState& state = window_->state();
   const std::string& line = change == Change::kTitle ? state.title : state.text;
-  if (change != Change::kOther && !line.empty()) terminal_.Write(line + "\n");
+  const bool titled = change == Change::kTitle || change == Change::kText;
+  if (titled && !line.empty()) terminal_.Write(line + "\n");
 }
 
 void TerminalHost::Redraw() {
@@ -196,7 +205,8 @@ KeepOrDiscardAnswer TerminalHost::AskKeepOrDiscard(const KeepOrDiscardTexts& tex
                     std::string_view(&discard.key, 1), "] ", discard.text, ": "});
   Say(texts.message);
   KeepOrDiscardAnswer answer = on_incomplete_.value_or(KeepOrDiscardAnswer::kKeep);
-  if (terminal_.Interactive()) {
+  // An answer given on the command line is the answer, at a terminal too.
+  if (terminal_.Interactive() && !on_incomplete_) {
     answer = KeepOrDiscardAnswer::kClosed;
     for (;;) {
       terminal_.Write(choices);
