@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "cli/signals.h"
 #include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
@@ -68,6 +69,7 @@ void TerminalProgressWindow::SetTitle(std::string_view title) {
 void TerminalProgressWindow::SetText(std::string_view text) {
   state_.text = text;
   host_.WindowChanged(TerminalHost::Change::kText);
+  PauseIfAsked(state_.text.c_str());
 }
 
 void TerminalProgressWindow::SetIconFrame(int frame) {
