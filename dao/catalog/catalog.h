@@ -16,6 +16,7 @@
 #include "dao/catalog/foreign_key_cache.h"
 #include "dao/catalog/index_changes.h"
 #include "dao/catalog/relation_changes.h"
+#include "dao/catalog/table_changes.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/table_spec.h"
 #include "dao/storage/connection.h"
@@ -65,10 +66,7 @@ class Catalog {
   void RollbackTransaction();
   bool InTransaction() const { return in_transaction_; }
 
-  void AppendTable(TableSpec spec);
-  void DeleteTable(const std::string& name);
-  void RenameTable(TableState& table, const std::string& name);
-  void SetTableHidden(TableState& table, bool hidden);
+  TableChanges& table_changes() { return table_changes_; }
 
   // Returns the new member's uid.
   int64_t AppendField(TableState& table, FieldSpec field);
@@ -112,6 +110,7 @@ class Catalog {
 
  private:
   friend class IndexChanges;
+  friend class TableChanges;
   friend class RelationChanges;
   class Change;
   void Load();
@@ -151,6 +150,7 @@ class Catalog {
   std::shared_ptr<ConversionCounts> counts_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
+  TableChanges table_changes_{*this};
   IndexChanges index_changes_{*this};
   RelationChanges relation_changes_{*this};
 };

@@ -26,7 +26,7 @@ std::string TableDefObject::Name() const {
 
 void TableDefObject::SetName(const std::string& name) {
   if (table_) {
-    catalog_.RenameTable(*table_, name);
+    catalog_.table_changes().Rename(*table_, name);
   }
   name_ = name;
 }
@@ -44,7 +44,7 @@ void TableDefObject::SetAttributes(int32_t attributes) {
     ThrowInvalidOperation("only the hidden bit of a table's Attributes can be changed");
   }
   if (table_) {
-    catalog_.SetTableHidden(*table_, (attributes & dbHiddenObject) != 0);
+    catalog_.table_changes().SetHidden(*table_, (attributes & dbHiddenObject) != 0);
   } else {
     attributes_ = attributes;
   }
@@ -221,7 +221,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
     definition.uid = catalog_.NewUid();
     spec.indexes.push_back(std::move(definition));
   }
-  catalog_.AppendTable(spec);
+  catalog_.table_changes().Append(spec);
   auto state = catalog_.FindTable(spec.name);
   table_ = state;
   for (size_t i = 0; i < own_fields_.size(); ++i) {
