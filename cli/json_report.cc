@@ -1,5 +1,9 @@
 #include "cli/json_report.h"
 
+#include <cstdio>
+
+#include "cli/change_list.h"
+
 namespace dbupdate::cli {
 namespace {
 
@@ -20,8 +24,13 @@ std::string_view OutcomeName(RunOutcome outcome) {
 
 }  // namespace
 
+bool StrictFailure(const RunReport& report) {
+  return report.strict && report.outcome == RunOutcome::kUpdated && !report.warnings.empty();
+}
+
 std::string JsonDocument(const RunReport& report) {
-  std::string json = "{\"outcome\": " + JsonString(OutcomeName(report.outcome)) + ",\n \"error\": ";
+  const std::string_view outcome = StrictFailure(report) ? "warnings" : OutcomeName(report.outcome);
+  std::string json = "{\"outcome\": " + JsonString(outcome) + ",\n \"error\": ";
   if (report.error) {
     json += "{\"number\": " + std::to_string(report.error->number()) +
             ", \"description\": " + JsonString(report.error->description()) +
@@ -29,6 +38,20 @@ std::string JsonDocument(const RunReport& report) {
   } else {
     json += "null";
   }
+  json += ",\n \"changes\": " + ChangesJson(report.changes);
+  json += ",\n \"warnings\": " + WarningsJson(report.warnings);
+  json += ",\n \"quarantine\": ";
+  if (report.quarantine) {
+    json += "{\"file\": " + JsonString(report.quarantine->file) +
+            ", \"rows\": " + std::to_string(report.quarantine->rows) + "}";
+  } else {
+    json += "null";
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", report.elapsed_seconds);
+  json += ",\n \"formatVersion\": " + std::to_string(kJsonFormatVersion) +
+          ",\n \"dryRun\": " + (report.dry_run ? "true" : "false") +
+          ",\n \"elapsedSeconds\": " + seconds;
   json += ",\n \"counters\": {";
   for (std::size_t i = 0; i < kCounterCount; ++i) {
     json += (i == 0 ? "" : ", ") + JsonString(kCounterNames[i]) + ": " +
@@ -52,6 +75,15 @@ int ExitStatus(RunOutcome outcome) {
       break;
   }
   return 1;
+}
+
+int ExitStatus(const RunReport& report) {
+  constexpr int kStrictFailure = 5;
+  constexpr int kWouldChange = 6;
+  if (report.error) return ExitStatus(RunOutcome::kError);
+  if (report.check && !report.changes.empty()) return kWouldChange;
+  if (StrictFailure(report)) return kStrictFailure;
+  return ExitStatus(report.outcome);
 }
 
 }  // namespace dbupdate::cli

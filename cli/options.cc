@@ -38,13 +38,16 @@ class ArgumentReader {
 
 void SetFlag(UpdateOptions& options, const std::string& name,
              const std::optional<std::string>& inline_value) {
-  static constexpr std::array<std::pair<std::string_view, bool UpdateOptions::*>, 9> kFlags = {{
+  static constexpr std::array<std::pair<std::string_view, bool UpdateOptions::*>, 12> kFlags = {{
       {"--save-backup", &UpdateOptions::save_backup},
       {"--convert-old-versions", &UpdateOptions::convert_old_versions},
       {"--summary", &UpdateOptions::summary},
       {"--hide", &UpdateOptions::hide},
       {"--json", &UpdateOptions::json},
       {"--dry-run", &UpdateOptions::dry_run},
+      {"--check", &UpdateOptions::check},
+      {"--strict", &UpdateOptions::strict},
+      {"--forbid-data-loss", &UpdateOptions::forbid_data_loss},
       {"--help", &UpdateOptions::help},
       {"-h", &UpdateOptions::help},
       {"--version", &UpdateOptions::version},
@@ -120,6 +123,7 @@ UpdateOptions ParseUpdateOptions(const Arguments& arguments) {
     }
   }
   if (options.help || options.version) return options;
+  if (options.check) options.dry_run = true;
   if (operands.size() != 2) throw UsageError(CliText::kOperands);
   options.reference = operands[0];
   options.target = operands[1];

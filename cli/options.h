@@ -25,6 +25,9 @@ struct UpdateOptions {
   bool hide = false;
   bool json = false;
   bool dry_run = false;
+  bool check = false;  // a dry run whose status says whether a run would change something
+  bool strict = false;
+  bool forbid_data_loss = false;
   bool help = false;
   bool version = false;
   std::optional<std::string> config_file;

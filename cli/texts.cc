@@ -33,7 +33,8 @@ Options:
   --save-backup       keep the backup file after the run
   --convert-old-versions
                       convert a TARGET of an old file format to the current one
-  --summary           show what the run changed when it is done
+  --summary           show the counters and the list of changes and warnings
+                      when the run is done
   --hide              show no progress
   --config FILE       read the settings from an INI file first (a [DBUpdate]
                       section of lines such as SaveBackup=True); options
@@ -44,7 +45,15 @@ Options:
                       to TARGET as it was; at a terminal the question is asked
   --json              print one JSON document with the outcome, the error and
                       the counters on standard output at the end
-  --dry-run           work on a copy and leave TARGET untouched
+  --dry-run           work on a copy and leave TARGET untouched; print the
+                      plan: every change by table, data-destroying steps
+                      marked with their row counts
+  --check             a dry run for CI: status 0 when TARGET is in line with
+                      REFERENCE, 6 when a run would change something
+  --strict            a run that completes with warnings ends with status 5
+  --forbid-data-loss  make the plan on a copy first; when it destroys data
+                      (a table or field with data, rows, values), stop with
+                      error 8950 before TARGET is touched
   --ref-password-file FILE, --target-password-file FILE
                       read a database's password from the first line of FILE
   -h, --help          show this help
@@ -62,7 +71,8 @@ the new one from DBUPDATE_NEW_PASSWORD and asks at a terminal for either when
 it is not set.
 
 Exit status: 0 updated; 1 error; 2 bad usage; 3 not fully updated, changes
-kept; 4 not fully updated, changes discarded.
+kept; 4 not fully updated, changes discarded; 5 updated with warnings under
+--strict; 6 --check found something to change.
 )";
 
 constexpr const char* kHelpSpanish =
@@ -89,7 +99,8 @@ Opciones:
   --save-backup       conservar la copia de seguridad después de la ejecución
   --convert-old-versions
                       convertir un DESTINO de formato antiguo al actual
-  --summary           mostrar al final lo que cambió la ejecución
+  --summary           mostrar al final los contadores y la lista de cambios
+                      y advertencias
   --hide              no mostrar el progreso
   --config ARCHIVO    leer primero la configuración de un archivo INI (una
                       sección [DBUpdate] de líneas como SaveBackup=True); las
@@ -101,7 +112,16 @@ Opciones:
                       terminal se pregunta
   --json              imprimir al final un documento JSON con el resultado,
                       el error y los contadores en la salida estándar
-  --dry-run           trabajar sobre una copia y no tocar DESTINO
+  --dry-run           trabajar sobre una copia y no tocar DESTINO; imprimir
+                      el plan: cada cambio por tabla, marcados con su número
+                      de filas los pasos que destruyen datos
+  --check             una prueba para CI: estado 0 si DESTINO está en línea
+                      con REFERENCIA, 6 si una ejecución cambiaría algo
+  --strict            una ejecución que termina con advertencias sale con
+                      estado 5
+  --forbid-data-loss  hacer antes el plan sobre una copia; si destruye datos
+                      (una tabla o campo con datos, filas, valores), parar con
+                      el error 8950 antes de tocar DESTINO
   --ref-password-file ARCHIVO, --target-password-file ARCHIVO
                       leer la contraseña de una base de la primera línea de
                       ARCHIVO
@@ -119,7 +139,8 @@ Ambas leen la contraseña de una BASE protegida de DBUPDATE_PASSWORD; password
 lee la nueva de DBUPDATE_NEW_PASSWORD y, en una terminal, pregunta la que falte.
 
 Estado de salida: 0 actualizada; 1 error; 2 uso incorrecto; 3 no actualizada
-del todo, cambios conservados; 4 no actualizada del todo, cambios descartados.
+del todo, cambios conservados; 4 no actualizada del todo, cambios descartados;
+5 actualizada con advertencias bajo --strict; 6 --check halló algo que cambiar.
 )";
 
 constexpr Entry kEntries[] = {
@@ -144,6 +165,13 @@ constexpr Entry kEntries[] = {
      "{1}: not fully updated; changes discarded."},
     {CliText::kDryRun, "Prueba: se trabajó sobre una copia; {1} no cambió.",
      "Dry run: the work was done on a copy; {1} is unchanged."},
+    {CliText::kNothingToChange, "{1}: ya está en línea con la referencia; nada que cambiar.",
+     "{1}: already in line with the reference; nothing to change."},
+    {CliText::kWouldChange, "{1}: una ejecución haría {2} cambios.",
+     "{1}: a run would make {2} changes."},
+    {CliText::kOutcomeWarnings,
+     "{1}: actualizada, con {2} advertencias; --strict no la da por actualizada.",
+     "{1}: updated, with {2} warnings; --strict does not count it as updated."},
     {CliText::kError, "error {1}: {2}", "error {1}: {2}"},
     {CliText::kOpenAddress, "Abra {1} en su navegador.", "Open {1} in your browser."},
 };

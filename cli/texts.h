@@ -24,6 +24,9 @@ enum class CliText {
   kOutcomeKept,
   kOutcomeDiscarded,
   kDryRun,
+  kNothingToChange,
+  kWouldChange,
+  kOutcomeWarnings,
   kError,
   kOpenAddress,
 };

@@ -1,9 +1,12 @@
 // The update command: options and --config into the control's properties,
-// passwords from their sources, one run, and its outcome as text, as the
-// JSON document and as the exit status.
+// passwords from their sources, one run (after a plan on a copy under
+// --forbid-data-loss), and its outcome as text, as the change list or plan,
+// as the JSON document and as the exit status.
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
+#include "cli/change_list.h"
 #include "cli/commands.h"
 #include "cli/dry_run.h"
 #include "cli/json_report.h"
@@ -12,6 +15,8 @@
 #include "cli/terminal_host.h"
 #include "control/dbupdate.h"
 #include "control/ini_property_bag.h"
+#include "dbupdate/error_numbers.h"
+#include "messages/catalogue.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -66,18 +71,36 @@ void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Termina
   }
 }
 
-RunReport ReportOf(const DBUpdate& control, RunOutcome outcome, std::optional<Error> error,
-                   bool dry_run) {
+RunReport ReportOf(const DBUpdate& control, const UpdateOptions& options, RunOutcome outcome,
+                   std::optional<Error> error) {
   RunReport report;
   // A dry run's backup went with its copy.
-  if (!dry_run) report.backup = control.LastBackup();
+  if (!options.dry_run) report.backup = control.LastBackup();
   report.outcome = outcome;
   report.error = std::move(error);
   for (std::size_t i = 0; i < kCounterCount; ++i) {
     report.counters[i] = control.CounterValue(static_cast<Counter>(i));
   }
   report.elapsed_time = control.ElapsedTime();
+  report.dry_run = options.dry_run;
+  report.check = options.check;
+  report.strict = options.strict;
+  report.changes = control.Changes();
+  report.warnings = control.Warnings();
   return report;
+}
+
+// The outcome line: what a dry run would do, or how the run ended.
+CliText OutcomeText(const RunReport& report) {
+  const bool completed = report.outcome == RunOutcome::kUpdated;
+  if (completed && report.changes.empty() && !StrictFailure(report)) {
+    return CliText::kNothingToChange;
+  }
+  if (report.dry_run && report.outcome != RunOutcome::kDiscarded) return CliText::kWouldChange;
+  if (StrictFailure(report)) return CliText::kOutcomeWarnings;
+  return completed                             ? CliText::kOutcomeUpdated
+         : report.outcome == RunOutcome::kKept ? CliText::kOutcomeKept
+                                               : CliText::kOutcomeDiscarded;
 }
 
 void Tell(const RunReport& report, const UpdateOptions& options, Language language) {
@@ -87,17 +110,40 @@ void Tell(const RunReport& report, const UpdateOptions& options, Language langua
                       report.error->description())
                      .c_str());
   }
+  const bool list = !report.error && (options.dry_run || options.summary);
+  if (list && !options.json) {
+    std::fputs(ChangeListText(report.changes, report.warnings, options.dry_run, language).c_str(),
+               stdout);
+  }
   if (!options.hide) {
-    const CliText outcome = report.outcome == RunOutcome::kUpdated ? CliText::kOutcomeUpdated
-                            : report.outcome == RunOutcome::kKept  ? CliText::kOutcomeKept
-                                                                   : CliText::kOutcomeDiscarded;
-    if (!report.error)
-      std::fprintf(stderr, "%s\n", Text(outcome, language, options.target).c_str());
+    const std::string count =
+        std::to_string(StrictFailure(report) ? report.warnings.size() : report.changes.size());
+    if (!report.error) {
+      std::fprintf(stderr, "%s\n",
+                   Text(OutcomeText(report), language, options.target, count).c_str());
+    }
     if (options.dry_run) {
       std::fprintf(stderr, "%s\n", Text(CliText::kDryRun, language, options.target).c_str());
     }
   }
   if (options.json) std::fputs(JsonDocument(report).c_str(), stdout);
+}
+
+// One run of the control on path, or on a copy of it that goes afterwards.
+void RunOn(DBUpdate& control, const UpdateOptions& options, const std::string& path, bool on_copy) {
+  std::optional<DryRunCopy> copy;
+  if (on_copy) copy.emplace(path);
+  control.SetDBRef(options.reference);
+  control.SetDBToUpdate(copy ? copy->Path() : path);
+  control.Update();
+}
+
+// --forbid-data-loss: the plan is made on a copy first; a plan that destroys
+// data ends the command before TARGET is touched, naming every such step.
+void RefuseDataLoss(DBUpdate& control, const UpdateOptions& options) {
+  RunOn(control, options, options.target, true);
+  const std::string steps = DestroyingSteps(control.Changes());
+  if (!steps.empty()) throw Error(kErrDataLossForbidden, GetMessage(99) + steps);
 }
 
 }  // namespace
@@ -118,6 +164,7 @@ int RunUpdate(const Arguments& arguments) {
     std::puts("dbupdate 1.0");
     return 0;
   }
+  const auto started = std::chrono::steady_clock::now();
   const Terminal terminal = Terminal::Standard();
   TerminalHost host(terminal, language, options.on_incomplete);
   DBUpdate control(host);
@@ -130,20 +177,19 @@ int RunUpdate(const Arguments& arguments) {
       throw UsageError(CliText::kPromptNeedsTerminal);
     }
     SetPasswords(control, options, terminal);
-    std::optional<DryRunCopy> copy;
-    if (options.dry_run) copy.emplace(options.target);
-    control.SetDBRef(options.reference);
-    control.SetDBToUpdate(copy ? copy->Path() : options.target);
-    control.Update();
+    if (options.forbid_data_loss && !options.dry_run) RefuseDataLoss(control, options);
+    RunOn(control, options, options.target, options.dry_run);
   } catch (const UsageError& usage) {
     return BadUsage(usage, language);
   } catch (const Error& caught) {
     error = caught;
   }
-  const RunReport report = ReportOf(control, error ? RunOutcome::kError : control.LastRunOutcome(),
-                                    error, options.dry_run);
+  RunReport report =
+      ReportOf(control, options, error ? RunOutcome::kError : control.LastRunOutcome(), error);
+  report.elapsed_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   Tell(report, options, language);
-  return ExitStatus(report.outcome);
+  return ExitStatus(report);
 }
 
 }  // namespace dbupdate::cli

@@ -35,6 +35,13 @@ bool DBUpdate::SetLocked(std::string& member, std::string value, std::string_vie
   return true;
 }
 
+void DBUpdate::ReportWarning(const Warning& warning) {
+  for (const Warning& known : warnings_) {
+    if (known == warning) return;
+  }
+  warnings_.push_back(warning);
+}
+
 void DBUpdate::SetDBRef(std::string value) { SetLocked(db_ref_, std::move(value), "DBRef"); }
 
 void DBUpdate::SetDBToUpdate(std::string value) {

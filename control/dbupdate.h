@@ -14,8 +14,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/run_outcome.h"
+#include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/host.h"
 #include "dbupdate/settings.h"
@@ -96,6 +98,11 @@ class DBUpdate : private engine::ControlLink {
   void Update();
   // How the last run ended.
   RunOutcome LastRunOutcome() const { return last_run_outcome_; }
+  // What the last run did, one entry per thing done in the order it was
+  // done, and what it absorbed, skipped or left different from the
+  // reference; both emptied when a run starts.
+  const std::vector<Change>& Changes() const { return changes_; }
+  const std::vector<Warning>& Warnings() const { return warnings_; }
   // The backup the last run left beside the target; "" when it left none.
   const std::string& LastBackup() const { return last_backup_; }
 
@@ -123,6 +130,9 @@ class DBUpdate : private engine::ControlLink {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
   Host& host() override { return host_; }
+  void ReportChange(const Change& change) override { changes_.push_back(change); }
+  // A warning met again (a later pass trying the same object) is kept once.
+  void ReportWarning(const Warning& warning) override;
   void NotifyChanged(std::string_view property);
   // Stores value unless a run holds the lock; true when stored.
   bool SetLocked(std::string& member, std::string value, std::string_view property);
@@ -152,6 +162,8 @@ class DBUpdate : private engine::ControlLink {
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};
+  std::vector<Change> changes_;
+  std::vector<Warning> warnings_;
 
   // Held by a run only while it lasts.
   dao::Workspace* workspace_ = nullptr;

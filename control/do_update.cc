@@ -57,6 +57,8 @@ class UpdateRun {
   explicit UpdateRun(DBUpdate& control) : control_(control), host_(control.host_) {}
 
   void Perform() {
+    control_.changes_.clear();
+    control_.warnings_.clear();
     try {
       Prepare();
       Complete();

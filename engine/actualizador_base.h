@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dao/model/objects.h"
 #include "dao/sqlite/database.h"
+#include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "engine/control_link.h"
 
@@ -77,6 +79,11 @@ class CActualizadorBase {
   // Shows message n of the catalogue, followed by suffix.
   void ShowMessage(int32_t n, std::string_view suffix = {});
 
+  // Hands one entry of the change list, or one warning, to the control.
+  void Report(const Change& change) { control().ReportChange(change); }
+  void Warn(ChangeAction action, ChangeObject object, std::string table, std::string name,
+            std::string text, std::optional<int64_t> count = std::nullopt);
+
   // Every pass reports what it changed and what it could not do, so that a
   // loop that turns without changing anything can be ended.
   void NoteChange() { ++changes_; }
@@ -96,7 +103,9 @@ class CActualizadorBase {
   void TableRemoval(dao::Database& reference, dao::Database& target);
   void IndexAndFieldRemoval(dao::Database& reference, dao::Database& target);
   void IndexRemoval(dao::Database& target, dao::TableDef& reference_table, dao::TableDef& table);
-  void FieldRemoval(dao::TableDef& reference_table, dao::TableDef& table);
+  void FieldRemoval(dao::Database& target, dao::TableDef& reference_table, dao::TableDef& table);
+  // The entry for an index about to be deleted, with its declaration.
+  Change IndexDeletion(dao::TableDef& table, const std::string& name);
   void DeleteObsoleteIndex(dao::Database& target, dao::TableDef& table, const std::string& name);
   bool IndexShapeDiffers(dao::TableDef& reference_table, dao::Index& index,
                          dao::Index& reference_index);
@@ -110,6 +119,15 @@ class CActualizadorBase {
   void TablesPass(dao::Database& reference, dao::Database& target);
   void TableStep(dao::Database& reference, dao::Database& target, dao::TableDef& reference_table);
   void FieldStep(dao::TableDef& table, dao::Field& reference_field, bool new_table);
+  // An entry for the field with its declaration as it stands (the new one
+  // when added, else the old one).
+  Change FieldEntry(ChangeAction action, const std::string& table, dao::Field& field);
+  // Warnings for what the in-place step leaves different: AllowZeroLength,
+  // a default on one side only; and, once the table's step is over, the
+  // nulls of the fields it made required.
+  void WarnOfFieldLeftDifferent(const std::string& table, dao::Field& field, dao::Field& reference);
+  void WarnOfNullsKept(dao::Database& target, const std::string& table);
+  static std::string AboutField(const std::string& table, const std::string& name);
   void AppendNewTable(dao::Database& target, const std::shared_ptr<dao::TableDef>& table);
 
   // Field rebuild.
@@ -126,6 +144,8 @@ class CActualizadorBase {
   void RelationsPass(dao::Database& reference, dao::Database& target);
   // One pass over the reference indexes; sets repeat_ when it changed something.
   void IndexesPass(dao::Database& reference, dao::Database& target);
+  // Reports the entry with the index's declaration as it now stands.
+  void ReportIndex(Change entry, dao::Index& index);
 
   // Relations pass: appending one new relation, the records that break it,
   // and a relation that has to wait for a later pass.
@@ -135,11 +155,13 @@ class CActualizadorBase {
                                    int32_t field_count);
   // False when the relation is left out; throws StopSynchronisation on abort.
   bool DeleteRecordsBreakingRelation(dao::Database& target, dao::Relation& relation);
-  RelationAppend WaitForLaterPass(const std::string& name);
+  RelationAppend WaitForLaterPass(const dao::Relation& relation);
 
   ControlLink* control_ = nullptr;
   std::vector<std::string> relaciones_no_creadas_;
   std::vector<std::string> campos_a_cambiar_;
+  // Fields of the table at hand that the reference makes required.
+  std::vector<std::string> made_required_;
 
   // Run state of one ActualizarEstructura call.
   bool left_out_ = false;

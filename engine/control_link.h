@@ -1,10 +1,13 @@
 // What the engine needs of the control that runs it: the counters, the
-// wrong-value policy and the host for its message boxes. Declared here so
-// that the engine never includes the control; the control implements it.
+// wrong-value policy, the host for its message boxes, and where it reports
+// each change and warning as it makes it (a dry run's reports are its plan).
+// Declared here so that the engine never includes the control; the control
+// implements it.
 #pragma once
 
 #include <cstdint>
 
+#include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/host.h"
 
@@ -19,6 +22,11 @@ class ControlLink {
   // RegisterDeletionForWrongValues: 0 auto deletion, 1 no create, 2 abort, 3 prompt.
   virtual int32_t RegisterDeletionForWrongValues() const = 0;
   virtual Host& host() = 0;
+  // One thing done, reported when it is done; a link that keeps no list
+  // ignores them.
+  virtual void ReportChange(const Change& change) { (void)change; }
+  // One thing absorbed, skipped or left different from the reference.
+  virtual void ReportWarning(const Warning& warning) { (void)warning; }
 };
 
 }  // namespace dbupdate::engine

@@ -6,6 +6,7 @@
 
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
+#include "engine/change_report.h"
 #include "engine/index_filling.h"
 #include "engine/names.h"
 #include "messages/catalogue.h"
@@ -44,25 +45,43 @@ void CActualizadorBase::IndexesPass(dao::Database& reference, dao::Database& tar
       const bool new_index = !ExisteIndice(*table, name);
       const std::shared_ptr<dao::Index> index =
           new_index ? table->CreateIndex(name) : table->Indexes().Item(name);
+      Change entry = MakeChange(new_index ? ChangeAction::kAdded : ChangeAction::kRebuilt,
+                                ChangeObject::kIndex, table_name, name);
+      if (!new_index) {
+        entry.old_declaration =
+            ReadForReport([&] { return IndexDeclaration(*index); }).value_or("");
+      }
       const int32_t field_count = FillIndex(*this, *reference_index, *index, [&] {
         if (new_index) return;
         AddToCounter(Counter::AddedIndexesFields, 1);
         repeat_ = true;
         NoteChange();
       });
-      if (!new_index) continue;
+      if (!new_index) {
+        if (field_count > 0) ReportIndex(entry, *index);
+        continue;
+      }
 
       try {
         table->Indexes().Append(index);
       } catch (const Error&) {
-        continue;  // the data does not allow it (duplicates under a unique index): left out
+        // The data does not allow it (duplicates under a unique index): left out.
+        Warn(ChangeAction::kNotCreated, ChangeObject::kIndex, table_name, name,
+             GetMessage(90) + name + GetMessage(91) + table_name + GetMessage(92));
+        continue;
       }
       AddToCounter(Counter::AddedIndexesFields, field_count);
       AddToCounter(Counter::AddedIndexes, 1);
       repeat_ = true;
       NoteChange();
+      ReportIndex(entry, *index);
     }
   }
+}
+
+void CActualizadorBase::ReportIndex(Change entry, dao::Index& index) {
+  entry.new_declaration = ReadForReport([&] { return IndexDeclaration(index); }).value_or("");
+  Report(entry);
 }
 
 }  // namespace dbupdate::engine

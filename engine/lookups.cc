@@ -7,6 +7,7 @@
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
+#include "engine/change_report.h"
 #include "engine/names.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
@@ -48,6 +49,18 @@ void CActualizadorBase::AddToCounter(Counter counter, int32_t amount) {
     throw Error(kErrOverflow, "Overflow");
   }
   control().SetCounterValue(counter, static_cast<int32_t>(value));
+}
+
+void CActualizadorBase::Warn(ChangeAction action, ChangeObject object, std::string table,
+                             std::string name, std::string text, std::optional<int64_t> count) {
+  Warning warning;
+  warning.action = action;
+  warning.object = object;
+  warning.table = std::move(table);
+  warning.name = std::move(name);
+  warning.count = count;
+  warning.text = std::move(text);
+  control().ReportWarning(warning);
 }
 
 void CActualizadorBase::ShowMessage(int32_t n, std::string_view suffix) {
@@ -108,16 +121,24 @@ void CActualizadorBase::RefrescarColecciones(dao::Database& database) {
 
 void CActualizadorBase::BorrarRelacion(dao::Database& database, std::string_view name) {
   if (!ExisteRelacion(database, name)) return;
+  auto relation = database.Relations().Item(name);
+  Change deleted = MakeChange(ChangeAction::kDeleted, ChangeObject::kRelation,
+                              relation->ForeignTable(), std::string(name));
+  deleted.old_declaration =
+      ReadForReport([&] { return RelationDeclaration(*relation); }).value_or("");
   database.Relations().Delete(name);
   NoteChange();
   AddToCounter(Counter::DeletedRelations, 1);
+  Report(deleted);
 }
 
 void CActualizadorBase::BorrarIndice(dao::TableDef& table, std::string_view name) {
   if (!ExisteIndice(table, name)) return;
+  const Change deleted = IndexDeletion(table, std::string(name));
   table.Indexes().Delete(name);
   NoteChange();
   AddToCounter(Counter::DeletedIndexes, 1);
+  Report(deleted);
 }
 
 }  // namespace dbupdate::engine

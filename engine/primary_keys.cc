@@ -7,8 +7,10 @@
 
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
+#include "engine/change_report.h"
 #include "engine/index_filling.h"
 #include "engine/wrong_value_policy.h"
+#include "messages/catalogue.h"
 
 namespace dbupdate::engine {
 
@@ -57,6 +59,8 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
           case WrongValueOutcome::kAbort:
             throw StopSynchronisation{};
           case WrongValueOutcome::kSkip:
+            Warn(ChangeAction::kNotCreated, ChangeObject::kIndex, target_table.Name(), name,
+                 GetMessage(34) + target_table.Name() + GetMessage(35));
             continue;
           case WrongValueOutcome::kDelete: {
             // One statement over the key fields: each record counts once,
@@ -65,6 +69,8 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
             AddToCounter(Counter::DeletedRegistersForNullValuesInNewprimaryKeys,
                          static_cast<int32_t>(deleted));
             NoteChange();
+            Report(MakeChange(ChangeAction::kDeleted, ChangeObject::kRecords, target_table.Name(),
+                              name, deleted));
             // Duplicates among the remaining records leave with their error.
             target_table.Indexes().Append(key);
             break;
@@ -75,6 +81,10 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
     AddToCounter(Counter::AddedPrimaryKeysFields, field_count);
     AddToCounter(Counter::AddedPrimaryKeys, 1);
     NoteChange();
+    Change added =
+        MakeChange(ChangeAction::kAdded, ChangeObject::kIndex, target_table.Name(), name);
+    added.new_declaration = ReadForReport([&] { return IndexDeclaration(*key); }).value_or("");
+    Report(added);
   }
 }
 

@@ -3,13 +3,16 @@
 // about records that break a new relation, and the list of relations left
 // out for the rest of the run.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
+#include "engine/change_report.h"
 #include "engine/index_filling.h"
 #include "engine/wrong_value_policy.h"
+#include "messages/catalogue.h"
 
 namespace dbupdate::engine {
 
@@ -54,6 +57,13 @@ void CActualizadorBase::RelationsPass(dao::Database& reference, dao::Database& t
                                        reference_relation->Attributes())
                : target.Relations().Item(name);
 
+    std::optional<Change> rebuilt;
+    if (!is_new) {
+      rebuilt = MakeChange(ChangeAction::kRebuilt, ChangeObject::kRelation,
+                           relation->ForeignTable(), name);
+      rebuilt->old_declaration =
+          ReadForReport([&] { return RelationDeclaration(*relation); }).value_or("");
+    }
     int32_t field_count = 0;
     for (const auto& reference_field : reference_relation->Fields().Members()) {
       const std::string field_name = reference_field->Name();
@@ -67,6 +77,11 @@ void CActualizadorBase::RelationsPass(dao::Database& reference, dao::Database& t
       }
     }
 
+    if (rebuilt && field_count > 0) {
+      rebuilt->new_declaration =
+          ReadForReport([&] { return RelationDeclaration(*relation); }).value_or("");
+      Report(*rebuilt);
+    }
     if (is_new && AppendNewRelation(target, relation, field_count) == RelationAppend::kLeftOut) {
       continue;
     }
@@ -93,7 +108,7 @@ CActualizadorBase::RelationAppend CActualizadorBase::AppendNewRelation(
         continue;
       }
       if (number == kErrIndexNameTaken || number == kErrNoUniqueIndex) {
-        return WaitForLaterPass(name);
+        return WaitForLaterPass(*relation);
       }
       if (number == kErrRecordsBreakRule && !DeleteRecordsBreakingRelation(target, *relation)) {
         return RelationAppend::kLeftOut;
@@ -107,6 +122,11 @@ CActualizadorBase::RelationAppend CActualizadorBase::AppendNewRelation(
   AddToCounter(Counter::AddedRelationsFields, field_count);
   repeat_ = true;
   NoteChange();
+  Change added =
+      MakeChange(ChangeAction::kAdded, ChangeObject::kRelation, relation->ForeignTable(), name);
+  added.new_declaration =
+      ReadForReport([&] { return RelationDeclaration(*relation); }).value_or("");
+  Report(added);
   return RelationAppend::kAppended;
 }
 
@@ -118,6 +138,10 @@ bool CActualizadorBase::DeleteRecordsBreakingRelation(dao::Database& target,
       throw StopSynchronisation{};
     case WrongValueOutcome::kSkip:
       relaciones_no_creadas_.push_back(relation.Name());
+      Warn(ChangeAction::kNotCreated, ChangeObject::kRelation, relation.ForeignTable(),
+           relation.Name(),
+           GetMessage(37) + relation.Name() + GetMessage(38) + relation.ForeignTable() +
+               GetMessage(39));
       return false;
     case WrongValueOutcome::kDelete:
       break;
@@ -129,10 +153,14 @@ bool CActualizadorBase::DeleteRecordsBreakingRelation(dao::Database& target,
   AddToCounter(Counter::DeletedRegistersForNewReferentialIntegrityRules,
                static_cast<int32_t>(deleted));
   NoteChange();
+  Report(MakeChange(ChangeAction::kDeleted, ChangeObject::kRecords, relation.ForeignTable(),
+                    relation.Name(), deleted));
   return true;
 }
 
-CActualizadorBase::RelationAppend CActualizadorBase::WaitForLaterPass(const std::string& name) {
+CActualizadorBase::RelationAppend CActualizadorBase::WaitForLaterPass(
+    const dao::Relation& relation) {
+  const std::string name = relation.Name();
   if (++relation_failures_[name] < kPassesARelationMayFail) {
     repeat_ = true;
     return RelationAppend::kWaiting;
@@ -140,6 +168,8 @@ CActualizadorBase::RelationAppend CActualizadorBase::WaitForLaterPass(const std:
   // Left out like a relation the policy dropped, and the run does not report success.
   relaciones_no_creadas_.push_back(name);
   left_out_ = true;
+  Warn(ChangeAction::kNotCreated, ChangeObject::kRelation, relation.ForeignTable(), name,
+       GetMessage(93) + name + GetMessage(94));
   return RelationAppend::kLeftOut;
 }
 

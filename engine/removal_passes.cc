@@ -6,6 +6,7 @@
 
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
+#include "engine/change_report.h"
 #include "engine/names.h"
 
 namespace dbupdate::engine {
@@ -81,12 +82,17 @@ void CActualizadorBase::RelationRemoval(dao::Database& reference, dao::Database&
       }
     }
     if (!absent && !differs) continue;
+    Change deleted =
+        MakeChange(ChangeAction::kDeleted, ChangeObject::kRelation, relation->ForeignTable(), name);
+    deleted.old_declaration =
+        ReadForReport([&] { return RelationDeclaration(*relation); }).value_or("");
     const auto failure = DeleteAbsorbed(target.Relations(), name);
     if (failure) {
       NoteUnresolved(CouldNotDelete("the relation " + Quoted(name), *failure));
     } else {
       NoteChange();
       AddToCounter(Counter::DeletedRelations, 1);
+      Report(deleted);
     }
     if (differs || !failure) repeat_ = true;
   }
@@ -112,15 +118,24 @@ void CActualizadorBase::RemoveOrRenameTable(dao::Database& reference, dao::Datab
       table->SetName(spelling + std::string(kRebuildSuffix));
       table->SetName(spelling);
       NoteChange();
+      Change renamed = MakeChange(ChangeAction::kRenamed, ChangeObject::kTable, spelling, spelling);
+      renamed.old_declaration = name;
+      renamed.new_declaration = spelling;
+      Report(renamed);
       return;
     }
   }
+  Change deleted = MakeChange(ChangeAction::kDeleted, ChangeObject::kTable, name, name,
+                              ReadForReport([&] { return target.CountRows(name); }));
+  deleted.old_declaration =
+      ReadForReport([&] { return TableDeclaration(*target.TableDefs().Item(name)); }).value_or("");
   const auto failure = DeleteAbsorbed(target.TableDefs(), name);
   if (failure) {
     NoteUnresolved(CouldNotDelete("the table " + Quoted(name), *failure));
   } else {
     NoteChange();
     AddToCounter(Counter::DeletedTables, 1);
+    Report(deleted);
   }
   repeat_ = true;
 }
@@ -136,7 +151,7 @@ void CActualizadorBase::IndexAndFieldRemoval(dao::Database& reference, dao::Data
     if (IsSystemTable(table->Attributes())) continue;
     auto reference_table = reference.TableDefs().Item(table->Name());
     IndexRemoval(target, *reference_table, *table);
-    FieldRemoval(*reference_table, *table);
+    FieldRemoval(target, *reference_table, *table);
   }
 }
 
@@ -190,6 +205,7 @@ void CActualizadorBase::IndexRemoval(dao::Database& target, dao::TableDef& refer
 
 void CActualizadorBase::DeleteObsoleteIndex(dao::Database& target, dao::TableDef& table,
                                             const std::string& name) {
+  const Change deleted = IndexDeletion(table, name);
   const auto failure = DeleteAbsorbed(table.Indexes(), name);
   if (failure && failure->number() == kErrIndexUsedByRelation) {
     try {
@@ -206,9 +222,18 @@ void CActualizadorBase::DeleteObsoleteIndex(dao::Database& target, dao::TableDef
   NoteChange();
   repeat_ = true;
   AddToCounter(Counter::DeletedIndexes, 1);
+  Report(deleted);
+}
+
+Change CActualizadorBase::IndexDeletion(dao::TableDef& table, const std::string& name) {
+  Change deleted = MakeChange(ChangeAction::kDeleted, ChangeObject::kIndex, table.Name(), name);
+  deleted.old_declaration =
+      ReadForReport([&] { return IndexDeclaration(*table.Indexes().Item(name)); }).value_or("");
+  return deleted;
 }
 
 void CActualizadorBase::DeleteIndexOrRestart(dao::TableDef& table, const std::string& name) {
+  const Change deleted = IndexDeletion(table, name);
   const auto failure = DeleteAbsorbed(table.Indexes(), name);
   if (failure) {
     NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
@@ -217,18 +242,33 @@ void CActualizadorBase::DeleteIndexOrRestart(dao::TableDef& table, const std::st
   }
   NoteChange();
   AddToCounter(Counter::DeletedIndexes, 1);
+  Report(deleted);
 }
 
-void CActualizadorBase::FieldRemoval(dao::TableDef& reference_table, dao::TableDef& table) {
+void CActualizadorBase::FieldRemoval(dao::Database& target, dao::TableDef& reference_table,
+                                     dao::TableDef& table) {
   for (const auto& field : table.Fields().Members()) {
     const std::string name = field->Name();
     if (ExisteCampo(reference_table, name)) continue;
     if (auto spelling = SpellingIgnoringCase(reference_table.Fields(), name)) {
       field->SetName(*spelling);
       NoteChange();
+      Change renamed =
+          MakeChange(ChangeAction::kRenamed, ChangeObject::kField, table.Name(), *spelling);
+      renamed.old_declaration = name;
+      renamed.new_declaration = *spelling;
+      Report(renamed);
       continue;
     }
-    if (!IsTemporaryFieldName(name)) AddToCounter(Counter::DeletedFields, 1);
+    // A temporary field of a rebuild is the rebuild's own business.
+    std::optional<Change> deleted;
+    if (!IsTemporaryFieldName(name)) {
+      AddToCounter(Counter::DeletedFields, 1);
+      deleted = MakeChange(ChangeAction::kDeleted, ChangeObject::kField, table.Name(), name,
+                           ReadForReport([&] { return target.CountValues(table.Name(), name); }));
+      deleted->old_declaration =
+          ReadForReport([&] { return FieldDeclaration(*field); }).value_or("");
+    }
     auto failure = DeleteAbsorbed(table.Fields(), name);
     if (failure && failure->number() == kErrFieldInIndex) {
       BorrarIndice(table, "PrimaryKey");
@@ -240,6 +280,7 @@ void CActualizadorBase::FieldRemoval(dao::TableDef& reference_table, dao::TableD
           "the field " + Quoted(name) + " of table " + Quoted(table.Name()), *failure));
     } else {
       NoteChange();
+      if (deleted) Report(*deleted);
     }
     repeat_ = true;
   }

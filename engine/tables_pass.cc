@@ -6,6 +6,7 @@
 #include "dbupdate/error.h"
 #include "dbupdate/host.h"
 #include "engine/actualizador_base.h"
+#include "engine/change_report.h"
 #include "engine/names.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
@@ -20,6 +21,9 @@ constexpr int32_t kErrFormatRefuses = 3310;
 bool DefaultsDiffer(const dao::Value& a, const dao::Value& b) {
   return !a.IsNull() && !b.IsNull() && a != b;
 }
+
+// What the comparison passes over: a default on one side only.
+bool DefaultIgnored(const dao::Value& a, const dao::Value& b) { return a.IsNull() != b.IsNull(); }
 
 bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   bool differs = false;
@@ -69,6 +73,7 @@ void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& targe
   std::shared_ptr<dao::TableDef> table =
       new_table ? target.CreateTableDef(name) : target.TableDefs().Item(name);
   campos_a_cambiar_.clear();
+  made_required_.clear();
   for (const auto& reference_field : reference_table.Fields().Members()) {
     FieldStep(*table, *reference_field, new_table);
   }
@@ -81,8 +86,13 @@ void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& targe
   if (new_table) {
     AppendNewTable(target, table);
     AddToCounter(Counter::AddedTables, 1);
+    Change added = MakeChange(ChangeAction::kAdded, ChangeObject::kTable, name, name);
+    added.new_declaration = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
+    Report(added);
   }
   PrimaryKeysOfTable(reference, target, reference_table, *table);
+  // After the key, whose records with nulls may have gone.
+  WarnOfNullsKept(target, name);
 }
 
 void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_field,
@@ -94,10 +104,24 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
     if (DefinitionsDiffer(*field, reference_field)) {
       campos_a_cambiar_.push_back(name);
       AddToCounter(Counter::UpdatedFields, 1);
+      Change rebuilt = FieldEntry(ChangeAction::kRebuilt, table.Name(), *field);
+      rebuilt.new_declaration =
+          ReadForReport([&] { return FieldDeclaration(reference_field); }).value_or("");
+      Report(rebuilt);
       return;
     }
+    const bool was_required = field->Required();
+    Change changed = FieldEntry(ChangeAction::kChanged, table.Name(), *field);
     AssignInPlace([&] { field->SetOrdinalPosition(reference_field.OrdinalPosition()); });
     AssignInPlace([&] { field->SetRequired(reference_field.Required()); });
+    if (was_required != field->Required()) {
+      changed.new_declaration =
+          ReadForReport([&] { return FieldDeclaration(*field); }).value_or("");
+      Report(changed);
+    }
+    // Set or refused, nulls the field holds stay: looked for once the key is made.
+    if (!was_required && reference_field.Required()) made_required_.push_back(name);
+    WarnOfFieldLeftDifferent(table.Name(), *field, reference_field);
     return;
   }
   auto field = table.CreateField(name, reference_field.Type(), reference_field.Size());
@@ -112,6 +136,43 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   table.Fields().Append(field);
   NoteChange();
   AddToCounter(Counter::AddedFields, 1);
+  if (!new_table) Report(FieldEntry(ChangeAction::kAdded, table.Name(), *field));
+}
+
+Change CActualizadorBase::FieldEntry(ChangeAction action, const std::string& table,
+                                     dao::Field& field) {
+  Change entry = MakeChange(action, ChangeObject::kField, table, field.Name());
+  const std::string declaration =
+      ReadForReport([&] { return FieldDeclaration(field); }).value_or("");
+  (action == ChangeAction::kAdded ? entry.new_declaration : entry.old_declaration) = declaration;
+  return entry;
+}
+
+std::string CActualizadorBase::AboutField(const std::string& table, const std::string& name) {
+  return GetMessage(95) + name + GetMessage(91) + table;
+}
+
+void CActualizadorBase::WarnOfNullsKept(dao::Database& target, const std::string& table) {
+  for (const std::string& name : made_required_) {
+    const auto nulls =
+        ReadForReport([&] { return target.CountRows(table) - target.CountValues(table, name); });
+    if (nulls && *nulls > 0) {
+      Warn(ChangeAction::kNotSet, ChangeObject::kField, table, name,
+           AboutField(table, name) + GetMessage(96), nulls);
+    }
+  }
+}
+
+void CActualizadorBase::WarnOfFieldLeftDifferent(const std::string& table, dao::Field& field,
+                                                 dao::Field& reference) {
+  const std::string about = AboutField(table, field.Name());
+  const std::string name = field.Name();
+  if (field.AllowZeroLength() != reference.AllowZeroLength()) {
+    Warn(ChangeAction::kNotSynchronised, ChangeObject::kField, table, name, about + GetMessage(97));
+  }
+  if (DefaultIgnored(field.DefaultValue(), reference.DefaultValue())) {
+    Warn(ChangeAction::kNotSynchronised, ChangeObject::kField, table, name, about + GetMessage(98));
+  }
 }
 
 void CActualizadorBase::AppendNewTable(dao::Database& target,

@@ -1,5 +1,6 @@
 // The message catalogue: every text the component shows or raises, in
-// Spanish (identifiers 1..84) and English (1001..1084). GetMessage answers in
+// Spanish (identifiers 1..84, then 90 on for what a run reports) and English
+// (1001..1084, 1090 on). GetMessage answers in
 // the language of the process-wide base that the control sets; the base is 0
 // (Spanish) until a control is created. UTF-8 throughout.
 #pragma once

@@ -37,6 +37,8 @@ class Database {
                                            const std::vector<std::string>& columns = {});
 
   int64_t CountRows(const std::string& table);
+  // Values that are not null in the field, as the model shows the table.
+  int64_t CountValues(const std::string& table, const std::string& field);
   // Copies every source column into its target in one scan, converting each
   // value to the target field's definition; progress is called every
   // progress_every rows (0: never).

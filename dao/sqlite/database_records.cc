@@ -49,6 +49,16 @@ int64_t Database::CountRows(const std::string& table) {
   return count.Int(0);
 }
 
+int64_t Database::CountValues(const std::string& table, const std::string& field) {
+  Connection& open = connection();
+  auto state = state_->catalog.FindTable(table);
+  if (!state) ThrowNotFound(table);
+  auto count = open.Prepare("SELECT count(" + QuoteIdentifier(field) + ") FROM " +
+                            state_->catalog.RowSource(*state));
+  count.Step();
+  return count.Int(0);
+}
+
 int64_t Database::DeleteRowsWithNull(const std::string& table,
                                      const std::vector<std::string>& columns) {
   Connection& open = connection();

@@ -21,5 +21,7 @@ inline constexpr int32_t kErrMemberNotSupported = 438;
 
 // The control's own numbers.
 inline constexpr int32_t kErrWrongValue = 8734;
+// A run asked not to destroy data whose plan does (message 99 names the steps).
+inline constexpr int32_t kErrDataLossForbidden = 8950;
 
 }  // namespace dbupdate

@@ -19,7 +19,8 @@
 
 namespace dbupdate::testing {
 
-// The control as the engine sees it: nineteen counters, a policy, a host.
+// The control as the engine sees it: nineteen counters, a policy, a host,
+// and the change list and warnings the engine reports, as reported.
 class TestControlLink : public engine::ControlLink {
  public:
   explicit TestControlLink(Host& host) : host_(host) {}
@@ -32,11 +33,17 @@ class TestControlLink : public engine::ControlLink {
   }
   int32_t RegisterDeletionForWrongValues() const override { return policy_; }
   Host& host() override { return host_; }
+  void ReportChange(const Change& change) override { changes_.push_back(change); }
+  void ReportWarning(const Warning& warning) override { warnings_.push_back(warning); }
 
   void SetPolicy(int32_t policy) { policy_ = policy; }
+  const std::vector<Change>& changes() const { return changes_; }
+  const std::vector<Warning>& warnings() const { return warnings_; }
 
  private:
   Host& host_;
+  std::vector<Change> changes_;
+  std::vector<Warning> warnings_;
   std::array<int32_t, kCounterCount> counters_{};
   int32_t policy_ = 0;
 };
