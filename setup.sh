@@ -4,7 +4,11 @@
 set -eu
 cd "$(dirname "$0")"
 
-packages="build-essential cmake ninja-build pkg-config libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev"
+# The Qt front end and its offscreen tests need qt6-base-dev (its platform
+# plugins come with it); tools/screenshots.sh needs a virtual X server, a
+# way to press keys there, a screen grabber and a font.
+packages="build-essential cmake ninja-build pkg-config libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev
+  qt6-base-dev qt6-qpa-plugins xvfb xauth xdotool scrot fonts-dejavu-core"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

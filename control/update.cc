@@ -4,6 +4,7 @@
 #include "control/dbupdate.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
+#include "dao/storage/connection.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
 
@@ -34,6 +35,7 @@ void DBUpdate::Update() {
   if (updating_) return;
   CheckFileNames(db_ref_, db_to_update_);
   ProgressHostScope progress_host(host_);
+  dao::BusyHookScope keep_alive([this] { host_.KeepAlive(); });
   saved_mouse_pointer_ = host_.MousePointer();
   updating_ = true;
   host_.SetMousePointer(kPointerHourglass);

@@ -12,6 +12,15 @@ Connection::FaultHook& Hook() {
   return hook;
 }
 
+Connection::BusyHook& ThreadBusyHook() {
+  thread_local Connection::BusyHook hook;
+  return hook;
+}
+
+// Steps of SQLite's machine between two calls of the busy hook: a few
+// hundred microseconds of work, so the hook costs nothing measurable.
+constexpr int kBusySteps = 10000;
+
 }  // namespace
 
 int32_t ErrorNumberFor(int extended_code) {
@@ -163,6 +172,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
+  sqlite3_progress_handler(db, kBusySteps, &Connection::CallBusyHook, nullptr);
   return connection;
 }
 
@@ -190,6 +200,27 @@ int64_t Connection::RowsWrittenUnnamed() const {
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
 void Connection::SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+void Connection::SetBusyHook(BusyHook hook) { ThreadBusyHook() = std::move(hook); }
+
+const Connection::BusyHook& Connection::CurrentBusyHook() { return ThreadBusyHook(); }
+
+// Never interrupts the statement; nothing may unwind through SQLite.
+int Connection::CallBusyHook(void*) {
+  if (const auto& hook = ThreadBusyHook()) {
+    try {
+      hook();
+    } catch (...) {
+    }
+  }
+  return 0;
+}
+
+BusyHookScope::BusyHookScope(Connection::BusyHook hook) : previous_(Connection::CurrentBusyHook()) {
+  Connection::SetBusyHook(std::move(hook));
+}
+
+BusyHookScope::~BusyHookScope() { Connection::SetBusyHook(std::move(previous_)); }
 
 Statement Connection::Prepare(std::string_view sql) {
   if (const auto& hook = Hook()) {

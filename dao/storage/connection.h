@@ -88,10 +88,19 @@ class Connection {
   using FaultHook = std::function<int(std::string_view sql)>;
   static void SetFaultHook(FaultHook hook);
 
+  // Called from inside a running statement every few thousand steps of
+  // SQLite's machine, on the thread that runs it, so that a display can stay
+  // alive during one long statement. One hook per thread; it must not use
+  // any connection, and what it throws is dropped.
+  using BusyHook = std::function<void()>;
+  static void SetBusyHook(BusyHook hook);
+  static const BusyHook& CurrentBusyHook();
+
  private:
   Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   static void CountWrite(void* self, int operation, const char* database, const char* table,
                          sqlite3_int64 rowid);
+  static int CallBusyHook(void* unused);
   sqlite3* db_;
   std::string path_;
   std::map<std::string, int64_t, std::less<>> rows_written_;
@@ -99,6 +108,19 @@ class Connection {
   std::string last_table_;
   int64_t* last_count_ = nullptr;
   int64_t rows_named_ = 0;
+};
+
+// Installs a busy hook for the thread while it lives; the previous one
+// comes back when it ends.
+class BusyHookScope {
+ public:
+  explicit BusyHookScope(Connection::BusyHook hook);
+  ~BusyHookScope();
+  BusyHookScope(const BusyHookScope&) = delete;
+  BusyHookScope& operator=(const BusyHookScope&) = delete;
+
+ private:
+  Connection::BusyHook previous_;
 };
 
 // Maps an SQLite result (extended code) to the database-engine error number.

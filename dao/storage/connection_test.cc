@@ -72,5 +72,44 @@ TEST(ConnectionTest, FaultHookFailsTheNamedStatement) {
   db->Exec("CREATE TABLE t (a)");
 }
 
+// A statement long enough for SQLite's machine to take many thousand steps.
+constexpr const char* kLongStatement =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+    "SELECT count(*) FROM n";
+
+int64_t CountOf(Connection& db, const char* sql) {
+  auto statement = db.Prepare(sql);
+  statement.Step();
+  return statement.Int(0);
+}
+
+TEST(ConnectionTest, BusyHookRunsInsideALongStatementWhileItsScopeLasts) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("b.db"), OpenMode::kCreate);
+  int calls = 0;
+  {
+    BusyHookScope scope([&] { ++calls; });
+    EXPECT_EQ(CountOf(*db, kLongStatement), 200000);
+    EXPECT_GT(calls, 0);
+  }
+  const int during_scope = calls;
+  CountOf(*db, kLongStatement);
+  EXPECT_EQ(calls, during_scope);
+}
+
+TEST(ConnectionTest, BusyHookScopesNestAndAThrowingHookLeavesTheStatementWhole) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("b.db"), OpenMode::kCreate);
+  int outer = 0;
+  BusyHookScope outer_scope([&] { ++outer; });
+  {
+    BusyHookScope inner_scope([] { throw Error(5, "refused"); });
+    EXPECT_EQ(CountOf(*db, kLongStatement), 200000);
+  }
+  EXPECT_EQ(outer, 0);
+  CountOf(*db, kLongStatement);
+  EXPECT_GT(outer, 0);
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

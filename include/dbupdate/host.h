@@ -100,6 +100,11 @@ class Host {
 
   // Lets the host process its pending events.
   virtual void ProcessEvents() = 0;
+  // Called now and then from inside one long database statement of a run,
+  // which is no point where the run lets the host's own code in: the host
+  // may keep its windows drawn and its turning icon moving, nothing more.
+  // Hosts without a display have nothing to do.
+  virtual void KeepAlive() {}
 
   // Per-user settings: application, section, key.
   virtual std::optional<std::string> ReadSetting(std::string_view app, std::string_view section,

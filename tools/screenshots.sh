@@ -1,0 +1,101 @@
+#!/bin/sh
+# Makes the README's pictures of the desktop application. Starts
+# dbupdate-gui on the shop example under a virtual X server, drives one
+# update from the keyboard as a person would (policy "Ask": Yes for the new
+# primary key, Cancel for the new relation, then Keep) and saves what the
+# screen shows at each window as PNG files in docs/screenshots/.
+#   tools/screenshots.sh [OUTPUT-FOLDER]
+set -eu
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${1:-$root/docs/screenshots}"
+gui="$root/build/qt/dbupdate-gui"
+"$root/setup.sh" >/dev/null
+mkdir -p "$out"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+gui_pid=""
+cleanup() {
+  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+sqlite3 "$work/shop.db" <"$root/example/shop-v1.sql"
+sqlite3 "$work/shop-v2-reference.db" <"$root/example/shop-v2.sql"
+
+# A display number that no X server holds.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1100x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The application keeps its settings in a config folder of this run only.
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+QT_QPA_PLATFORM=xcb "$gui" -geometry 600x330+20+20 --policy prompt --summary --language en \
+  "$work/shop-v2-reference.db" "$work/shop.db" >"$work/gui.log" 2>&1 &
+gui_pid=$!
+
+# Waits for a visible window whose title matches the pattern and that was not
+# seen before; prints its id.
+seen=""
+wait_window() {
+  for _ in $(seq 200); do
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+      case " $seen " in *" $id "*) ;; *) seen="$seen $id"; echo "$id"; return 0 ;; esac
+    done
+    sleep 0.05
+  done
+  echo "no window named '$1' came up" >&2
+  cat "$work/gui.log" >&2
+  exit 1
+}
+
+# Saves the screen region of a window (with a margin), or the whole screen.
+shoot() {
+  sleep 0.4
+  if [ "$#" -eq 2 ]; then
+    eval "$(xdotool getwindowgeometry --shell "$2")"
+    m=12
+    scrot --overwrite --autoselect "$((X - m)),$((Y - m)),$((WIDTH + 2 * m)),$((HEIGHT + 2 * m))" \
+      "$out/$1.png"
+  else
+    scrot --overwrite "$out/$1.png"
+  fi
+  echo "saved $out/$1.png"
+}
+
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key --clearmodifiers "$2"
+}
+
+main_window="$(wait_window '^Update a database')"
+shoot main-window "$main_window"
+press "$main_window" alt+d
+
+question="$(wait_window '^dbupdate$')"
+shoot progress-and-question
+shoot message-box "$question"
+press "$question" y
+
+question="$(wait_window '^dbupdate$')"
+press "$question" Escape
+info="$(wait_window '^dbupdate$')"
+press "$info" Return
+
+keep="$(wait_window '^ ')"
+shoot keep-or-discard "$keep"
+press "$keep" alt+k
+
+summary="$(wait_window '^dbupdate$')"
+shoot summary "$summary"
+press "$summary" Return
+sleep 0.5
+shoot main-window-after "$main_window"
