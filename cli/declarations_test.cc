@@ -41,6 +41,15 @@ std::vector<std::string> Changes(const std::string& json) {
     const bool pass = name.rfind("PassesOn", 0) == 0;
     if (std::stoi(match[1]) != (pass ? 1 : 0)) changes.push_back(name + "=" + match[1].str());
   }
+  for (const auto& name : kObjectCounterNames) {
+    std::smatch match;
+    const std::string counter(name);
+    if (!std::regex_search(json, match, std::regex("\"" + counter + "\": (-?[0-9]+)"))) {
+      changes.push_back(counter + " missing");
+    } else if (match[1] != "0") {
+      changes.push_back(counter + "=" + match[1].str());
+    }
+  }
   return changes;
 }
 
@@ -146,6 +155,82 @@ const Case kIndexCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Indexes, Declarations, ::testing::ValuesIn(kIndexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+constexpr const char* kMeters =
+    "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT);"
+    "INSERT INTO m (sensor, reading) VALUES ('a', 1), ('B', 2), ('c', 3);";
+constexpr const char* kMetersRows = "SELECT id, sensor, reading FROM m ORDER BY id";
+
+const Case kTableCases[] = {
+    {"NewTableWithEveryDeclaration", kItems,
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, sensor TEXT COLLATE NOCASE,"
+     " value REAL, twice REAL GENERATED ALWAYS AS (value * 2) VIRTUAL, label TEXT,"
+     " CONSTRAINT positive CHECK (value >= 0), CHECK (label <> '')) STRICT;",
+     kItemsRows},
+    {"NewWithoutRowidTable", kItems,
+     "CREATE TABLE items (id INTEGER PRIMARY KEY, a TEXT, b INT);"
+     "CREATE TABLE kv (k TEXT NOT NULL PRIMARY KEY, v TEXT COLLATE RTRIM) WITHOUT ROWID;",
+     kItemsRows},
+    {"StrictTableGainsAReal",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT) STRICT;"
+     "INSERT INTO m (sensor) VALUES ('a'), ('b');",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, value REAL) STRICT;",
+     "SELECT id, sensor FROM m ORDER BY id"},
+    {"ColumnGainsACollation", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT COLLATE NOCASE, reading INT);",
+     kMetersRows},
+    {"ColumnLosesItsCollation",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT COLLATE NOCASE, reading INT);"
+     "INSERT INTO m (sensor, reading) VALUES ('a', 1), ('B', 2);",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT);", kMetersRows},
+    {"TableGainsACheck", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " CHECK (reading > 0 AND sensor IS NOT NULL));",
+     kMetersRows},
+    {"TableLosesAndChangesChecks",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " CONSTRAINT small CHECK (reading < 100), CHECK (reading > -5));"
+     "INSERT INTO m (sensor, reading) VALUES ('a', 1), ('B', 2);",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " CONSTRAINT small CHECK (reading < 50));",
+     kMetersRows},
+    {"TableGainsGeneratedColumns", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY,"
+     " upper_sensor TEXT GENERATED ALWAYS AS (upper(sensor)) STORED, sensor TEXT,"
+     " reading INT, doubled INT AS (reading * 2));",
+     kMetersRows},
+    {"GeneratedColumnChanges",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " doubled INT AS (reading * 2));"
+     "INSERT INTO m (sensor, reading) VALUES ('a', 1), ('B', 2);",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " doubled INT AS (reading * 3) STORED);",
+     kMetersRows},
+    {"TableBecomesStrict", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT) STRICT;",
+     kMetersRows},
+    {"TableStopsBeingStrict",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT) STRICT;"
+     "INSERT INTO m (sensor, reading) VALUES ('a', 1), ('B', 2);",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT);", kMetersRows},
+    {"TableBecomesWithoutRowid",
+     "CREATE TABLE kv (k TEXT NOT NULL PRIMARY KEY, v TEXT);"
+     "INSERT INTO kv VALUES ('a', '1'), ('b', '2');",
+     "CREATE TABLE kv (k TEXT NOT NULL PRIMARY KEY, v TEXT) WITHOUT ROWID;",
+     "SELECT k, v FROM kv ORDER BY k"},
+    {"KeyGainsAutoincrement", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, sensor TEXT, reading INT);",
+     kMetersRows},
+    {"ManyDeclarationsAtOnce", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, sensor TEXT COLLATE NOCASE,"
+     " reading INT, doubled INT AS (reading * 2), CHECK (reading > 0)) STRICT;"
+     "CREATE INDEX m_sensor ON m (lower(sensor)) WHERE reading > 1;",
+     kMetersRows},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, Declarations, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -57,6 +57,11 @@ std::string JsonDocument(const RunReport& report) {
     json += (i == 0 ? "" : ", ") + JsonString(kCounterNames[i]) + ": " +
             std::to_string(report.counters[i]);
   }
+  json += "},\n \"objects\": {";
+  for (std::size_t i = 0; i < kObjectCounterCount; ++i) {
+    json += (i == 0 ? "" : ", ") + JsonString(kObjectCounterNames[i]) + ": " +
+            std::to_string(report.objects[i]);
+  }
   json += "},\n \"elapsedTime\": " + JsonString(report.elapsed_time);
   json += ",\n \"backup\": " + (report.backup.empty() ? "null" : JsonString(report.backup)) + "}\n";
   return json;

@@ -1,8 +1,9 @@
 // The one JSON document --json prints at the end of a run: the outcome, the
 // error that ended it, the change list and the warnings, the quarantine,
-// the nineteen counters by their property names, the elapsed time and the
-// backup the run left beside the target (null: none). Only what the report
-// holds is written; passwords never are.
+// the nineteen counters by their property names, the counters of views,
+// triggers, virtual tables and table declarations under "objects", the
+// elapsed time and the backup the run left beside the target (null: none).
+// Only what the report holds is written; passwords never are.
 #pragma once
 
 #include <array>
@@ -33,6 +34,7 @@ struct RunReport {
   RunOutcome outcome = RunOutcome::kNone;
   std::optional<Error> error;
   std::array<int32_t, kCounterCount> counters{};
+  std::array<int32_t, kObjectCounterCount> objects{};
   std::string elapsed_time;
   double elapsed_seconds = 0;
   bool dry_run = false;

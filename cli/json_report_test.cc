@@ -11,6 +11,7 @@ TEST(JsonReportTest, OutcomeErrorCountersAndTime) {
   report.error = Error(3031, "Not a valid \"password\".", "dbupdate.dao");
   report.counters[static_cast<std::size_t>(Counter::AddedTables)] = 2;
   report.counters[static_cast<std::size_t>(Counter::AddedRelationsFields)] = -1;
+  report.objects[static_cast<std::size_t>(ObjectCounter::ChangedTableDeclarations)] = 4;
   report.elapsed_time = "3 seconds";
   const std::string json = JsonDocument(report);
   EXPECT_TRUE(json.starts_with(
@@ -19,7 +20,9 @@ TEST(JsonReportTest, OutcomeErrorCountersAndTime) {
       << json;
   EXPECT_NE(json.find("\"counters\": {\"DeletedRelations\": 0, "), std::string::npos);
   EXPECT_NE(json.find("\"AddedTables\": 2, "), std::string::npos);
-  EXPECT_NE(json.find("\"AddedRelationsFields\": -1},\n \"elapsedTime\": \"3 seconds\",\n "
+  EXPECT_NE(json.find("\"AddedRelationsFields\": -1},\n \"objects\": {\"DeletedViews\": 0, "),
+            std::string::npos);
+  EXPECT_NE(json.find("\"ChangedTableDeclarations\": 4},\n \"elapsedTime\": \"3 seconds\",\n "
                       "\"backup\": null}\n"),
             std::string::npos)
       << json;

@@ -81,6 +81,9 @@ RunReport ReportOf(const DBUpdate& control, const UpdateOptions& options, RunOut
   for (std::size_t i = 0; i < kCounterCount; ++i) {
     report.counters[i] = control.CounterValue(static_cast<Counter>(i));
   }
+  for (std::size_t i = 0; i < kObjectCounterCount; ++i) {
+    report.objects[i] = control.ObjectCounterValue(static_cast<ObjectCounter>(i));
+  }
   report.elapsed_time = control.ElapsedTime();
   report.dry_run = options.dry_run;
   report.check = options.check;

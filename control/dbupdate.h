@@ -82,6 +82,11 @@ class DBUpdate : private engine::ControlLink {
   int32_t CounterValue(Counter counter) const override {
     return counters_[static_cast<std::size_t>(counter)];
   }
+  // What the last run did to views, triggers, virtual tables and table
+  // declarations; only the component writes them.
+  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+    return object_counters_[static_cast<std::size_t>(counter)];
+  }
 
   // The last run's duration, to the end when it ended normally, else to now:
   // hours and minutes, minutes and seconds, or seconds (whole days dropped).
@@ -129,6 +134,9 @@ class DBUpdate : private engine::ControlLink {
   void SetCounterValue(Counter counter, int32_t value) override {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+    object_counters_[static_cast<std::size_t>(counter)] = value;
+  }
   Host& host() override { return host_; }
   void ReportChange(const Change& change) override { changes_.push_back(change); }
   // A warning met again (a later pass trying the same object) is kept once.
@@ -162,6 +170,7 @@ class DBUpdate : private engine::ControlLink {
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};
+  std::array<int32_t, kObjectCounterCount> object_counters_{};
   std::vector<Change> changes_;
   std::vector<Warning> warnings_;
 

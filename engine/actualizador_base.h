@@ -76,6 +76,8 @@ class CActualizadorBase {
   // beyond the 32-bit range raises overflow (error 6).
   int32_t CounterValue(Counter counter) const;
   void AddToCounter(Counter counter, int32_t amount);
+  // One more of what the object counter counts.
+  void CountObject(ObjectCounter counter);
   // Shows message n of the catalogue, followed by suffix.
   void ShowMessage(int32_t n, std::string_view suffix = {});
 

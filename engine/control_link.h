@@ -19,6 +19,8 @@ class ControlLink {
   virtual int32_t CounterValue(Counter counter) const = 0;
   // Stores the value as given; the component-internal write access.
   virtual void SetCounterValue(Counter counter, int32_t value) = 0;
+  virtual int32_t ObjectCounterValue(ObjectCounter counter) const = 0;
+  virtual void SetObjectCounterValue(ObjectCounter counter, int32_t value) = 0;
   // RegisterDeletionForWrongValues: 0 auto deletion, 1 no create, 2 abort, 3 prompt.
   virtual int32_t RegisterDeletionForWrongValues() const = 0;
   virtual Host& host() = 0;

@@ -32,6 +32,9 @@ bool CActualizadorBase::ActualizarEstructura(dao::Database& reference, dao::Data
   for (std::size_t i = 0; i < kCounterCount; ++i) {
     control().SetCounterValue(static_cast<Counter>(i), 0);
   }
+  for (std::size_t i = 0; i < kObjectCounterCount; ++i) {
+    control().SetObjectCounterValue(static_cast<ObjectCounter>(i), 0);
+  }
   try {
     RunCycles(reference, target);
     RelationsAndIndexesStage(reference, target);

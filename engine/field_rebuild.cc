@@ -88,6 +88,7 @@ bool CActualizadorBase::CreatePartners(dao::Database& target, dao::Database& ref
     partner->SetType(reference_field->Type());
     partner->SetValidationRule(reference_field->ValidationRule());
     partner->SetValidationText(reference_field->ValidationText());
+    partner->SetCollate(reference_field->Collate());
     target_table->Fields().Append(partner);
     target_table->Fields().Refresh();
     NoteChange();

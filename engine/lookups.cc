@@ -51,6 +51,12 @@ void CActualizadorBase::AddToCounter(Counter counter, int32_t amount) {
   control().SetCounterValue(counter, static_cast<int32_t>(value));
 }
 
+void CActualizadorBase::CountObject(ObjectCounter counter) {
+  const int32_t value = control().ObjectCounterValue(counter);
+  if (value == std::numeric_limits<int32_t>::max()) throw Error(kErrOverflow, "Overflow");
+  control().SetObjectCounterValue(counter, value + 1);
+}
+
 void CActualizadorBase::Warn(ChangeAction action, ChangeObject object, std::string table,
                              std::string name, std::string text, std::optional<int64_t> count) {
   Warning warning;

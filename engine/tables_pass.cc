@@ -33,6 +33,7 @@ bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   differs |= field.Type() != reference.Type();
   differs |= field.ValidationRule() != reference.ValidationRule();
   differs |= field.ValidationText() != reference.ValidationText();
+  differs |= field.Collate() != reference.Collate();
   return differs;
 }
 
@@ -84,11 +85,22 @@ void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& targe
     ShowProgress("|-2");
   }
   if (new_table) {
+    table->SetDeclaration(reference_table.Declaration());
     AppendNewTable(target, table);
     AddToCounter(Counter::AddedTables, 1);
     Change added = MakeChange(ChangeAction::kAdded, ChangeObject::kTable, name, name);
     added.new_declaration = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
     Report(added);
+  } else if (table->Declaration() != reference_table.Declaration()) {
+    // Before the key: a new key rebuilds the table, and this change with it.
+    const std::string before = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
+    table->SetDeclaration(reference_table.Declaration());
+    CountObject(ObjectCounter::ChangedTableDeclarations);
+    NoteChange();
+    Change rebuilt = MakeChange(ChangeAction::kRebuilt, ChangeObject::kTable, name, name);
+    rebuilt.old_declaration = before;
+    rebuilt.new_declaration = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
+    Report(rebuilt);
   }
   PrimaryKeysOfTable(reference, target, reference_table, *table);
   // After the key, whose records with nulls may have gone.
@@ -133,6 +145,7 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   field->SetType(reference_field.Type());
   field->SetValidationRule(reference_field.ValidationRule());
   field->SetValidationText(reference_field.ValidationText());
+  field->SetCollate(reference_field.Collate());
   table.Fields().Append(field);
   NoteChange();
   AddToCounter(Counter::AddedFields, 1);

@@ -45,12 +45,12 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   bool native = false;
   if (!table.pending && position == count && !numbered) {
     native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
-                       ColumnSql(field, false, false, ""));
+                       ColumnSql(WrittenField(table.spec, field), false, false, ""));
     // SQLite adds no NOT NULL column without a default to a table with rows.
     if (!native && field.required && !field.default_text) {
       field.nulls_kept = true;
       native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
-                         ColumnSql(field, false, false, ""));
+                         ColumnSql(WrittenField(table.spec, field), false, false, ""));
       field.nulls_kept = native;
     }
   }
@@ -135,8 +135,10 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
         f.validation_rule = RenameColumnReferences(f.validation_rule, old, name);
       }
     }
-    for (auto* texts : {&table.spec.table_checks, &table.spec.generated_columns}) {
-      for (auto& text : *texts) text = RenameColumnReferences(text, old, name, true);
+    for (auto& text : table.spec.table_checks) text = RenameColumnReferences(text, old, name, true);
+    for (auto& generated : table.spec.generated_columns) {
+      generated.definition = RenameColumnReferences(generated.definition, old, name, true);
+      if (generated.after == old) generated.after = name;
     }
   }
   field->name = name;

@@ -14,7 +14,8 @@ void Catalog::MarkPending(TableState& table) {
   if (table.pending) return;
   table.fills.clear();
   table.fills_without_nulls.clear();
-  table.stored_without_rowid = table.spec.without_rowid;
+  // As written: WITHOUT ROWID takes effect only with a key.
+  table.stored_without_rowid = table.spec.without_rowid && PrimaryIndex(table.spec);
   table.stored_columns.clear();
   const IndexSpec* key = PrimaryIndex(table.spec);
   for (const auto& field : table.spec.fields) {

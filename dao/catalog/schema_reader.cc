@@ -132,14 +132,19 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     }
     return 0;
   };
+  std::string after;
   for (const auto& def : parsed.columns) {
     const std::string& name = def.name;
     if (def.generated) {
-      table.generated_columns.push_back(QuoteIdentifier(name) + " " + def.declared_type +
-                                        " GENERATED ALWAYS AS (" + *def.generated + ")" +
-                                        (def.generated_stored ? " STORED" : " VIRTUAL"));
+      table.generated_columns.push_back(
+          {QuoteIdentifier(name) + (def.declared_type.empty() ? "" : " " + def.declared_type) +
+               (def.collate.empty() ? "" : " COLLATE " + QuoteIdentifier(def.collate)) +
+               " GENERATED ALWAYS AS (" + *def.generated + ")" +
+               (def.generated_stored ? " STORED" : " VIRTUAL"),
+           after});
       continue;
     }
+    after = name;
     FieldSpec field;
     field.uid = next_uid_++;
     field.name = name;
@@ -212,6 +217,7 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
   for (const auto& constraint : parsed.constraints) {
     if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey || column_level) continue;
     if (!constraint.name.empty()) key.name = constraint.name;
+    table.autoincrement = constraint.autoincrement;
     for (const auto& column : constraint.columns) {
       key.fields.push_back({column.name, column.descending, column.collate, false});
     }

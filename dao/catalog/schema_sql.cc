@@ -1,6 +1,8 @@
 #include "dao/catalog/schema_sql.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 #include "dao/catalog/schema_reader.h"
@@ -24,6 +26,18 @@ std::string DeclaredOf(const FieldSpec& field, bool alias) {
   return DeclaredType(field.type, field.size, alias || (field.attributes & dbAutoIncrField));
 }
 
+// The generated columns that follow the field; with no field, those that
+// come first, and those whose field has gone come last.
+void AddGenerated(const TableSpec& table, const std::string* field,
+                  const std::function<void(const std::string&)>& add) {
+  for (const auto& generated : table.generated_columns) {
+    const bool placed = std::any_of(table.fields.begin(), table.fields.end(),
+                                    [&](const FieldSpec& f) { return f.name == generated.after; });
+    const bool here = field ? placed && generated.after == *field : generated.after.empty() == true;
+    if (here) add(generated.definition);
+  }
+}
+
 std::string ColumnList(const std::vector<IndexFieldSpec>& fields) {
   std::string out;
   for (const auto& field : fields) {
@@ -45,6 +59,39 @@ std::string NameList(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+FieldSpec WrittenField(const TableSpec& table, const FieldSpec& field) {
+  if (!table.strict) return field;
+  static const char* const kStrictTypes[] = {"INT", "INTEGER", "REAL", "TEXT", "BLOB", "ANY"};
+  FieldSpec written = field;
+  const std::string declared = Upper(field.declared_type);
+  for (const char* type : kStrictTypes) {
+    if (declared == type) return written;
+  }
+  switch (field.type) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbBigInt:
+      written.declared_type =
+          field.type == dbLong && (field.attributes & dbAutoIncrField) ? "INTEGER" : "INT";
+      break;
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbDecimal:
+      written.declared_type = "REAL";
+      break;
+    case dbBinary:
+    case dbLongBinary:
+      written.declared_type = "BLOB";
+      break;
+    default:
+      written.declared_type = "TEXT";
+  }
+  return written;
+}
 
 const IndexSpec* PrimaryIndex(const TableSpec& table) {
   for (const auto& index : table.indexes) {
@@ -116,6 +163,7 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
     body += part;
   };
   bool column_key = false;
+  AddGenerated(table, nullptr, add);
   for (const auto& field : table.fields) {
     bool in_key = false;
     if (key) {
@@ -123,9 +171,16 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
     }
     const bool autoincrement_key = table.autoincrement && in_key && IsRowidAlias(table, field);
     column_key = column_key || autoincrement_key;
-    add(ColumnSql(field, in_key, autoincrement_key, key ? key->name : ""));
+    add(ColumnSql(WrittenField(table, field), in_key, autoincrement_key, key ? key->name : ""));
+    AddGenerated(table, &field.name, add);
   }
-  for (const auto& generated : table.generated_columns) add(generated);
+  for (const auto& generated : table.generated_columns) {
+    if (std::none_of(table.fields.begin(), table.fields.end(),
+                     [&](const FieldSpec& f) { return f.name == generated.after; }) &&
+        !generated.after.empty()) {
+      add(generated.definition);
+    }
+  }
   if (key && !column_key) {
     add("CONSTRAINT " + QuoteIdentifier(key->name) + " PRIMARY KEY (" + ColumnList(key->fields) +
         ")");
@@ -133,8 +188,10 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
   for (const auto& check : table.table_checks) add(check);
   for (const auto* relation : relations) add(ForeignKeySql(*relation));
   std::string sql = "CREATE TABLE " + QuoteIdentifier(name) + " (" + body + ")";
-  if (table.without_rowid) sql += " WITHOUT ROWID";
-  if (table.strict) sql += table.without_rowid ? ", STRICT" : " STRICT";
+  // A table without a key cannot be WITHOUT ROWID: it becomes one with its key.
+  const bool without_rowid = table.without_rowid && key;
+  if (without_rowid) sql += " WITHOUT ROWID";
+  if (table.strict) sql += without_rowid ? ", STRICT" : " STRICT";
   return sql;
 }
 
@@ -236,6 +293,46 @@ void ValidateIndexTexts(const IndexSpec& index) {
   if (index.where.empty()) return;
   const auto parsed = parse("CREATE INDEX i ON t (c) WHERE " + index.where);
   if (!parsed || parsed->where != index.where) refuse(index.where);
+}
+
+TableDeclaration DeclarationOf(const TableSpec& table) {
+  return {table.strict, table.without_rowid, table.autoincrement, table.table_checks,
+          table.generated_columns};
+}
+
+void Declare(TableSpec& table, const TableDeclaration& declaration) {
+  table.strict = declaration.strict;
+  table.without_rowid = declaration.without_rowid;
+  table.autoincrement = declaration.autoincrement;
+  table.table_checks = declaration.checks;
+  table.generated_columns = declaration.generated;
+}
+
+void ValidateDeclaration(const TableDeclaration& declaration, const std::string& table) {
+  const auto parsed = [](const std::string& body) -> std::optional<sql::CreateTable> {
+    try {
+      return sql::ParseCreateTable("CREATE TABLE t (" + body + ")");
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  };
+  const auto refuse = [&](const std::string& text) {
+    throw Error(3075, "Syntax error in '" + text + "' of table '" + table + "'.", kErrorSource);
+  };
+  for (const auto& check : declaration.checks) {
+    const auto statement = parsed("c, " + check);
+    if (!statement || statement->columns.size() != 1 || statement->constraints.size() != 1 ||
+        statement->constraints[0].kind != sql::TableConstraint::Kind::kCheck) {
+      refuse(check);
+    }
+  }
+  for (const auto& generated : declaration.generated) {
+    const auto statement = parsed(generated.definition);
+    if (!statement || statement->columns.size() != 1 || !statement->constraints.empty() ||
+        !statement->columns[0].generated) {
+      refuse(generated.definition);
+    }
+  }
 }
 
 }  // namespace dbupdate::dao

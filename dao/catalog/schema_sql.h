@@ -10,6 +10,9 @@
 
 namespace dbupdate::dao {
 
+// The field as the table's statement writes it: in a STRICT table, with a
+// type STRICT allows when its own is none of them.
+FieldSpec WrittenField(const TableSpec& table, const FieldSpec& field);
 std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincrement_key,
                       const std::string& key_name);
 // relations: those whose ForeignTable is this table, written as its foreign keys.
@@ -37,6 +40,13 @@ std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, b
 // Throws 3075 unless text is exactly one DEFAULT value (is_default) or one
 // CHECK expression: no text can end the statement it is written into.
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field);
+
+// The table's declaration beyond fields and indexes, and the table with another.
+TableDeclaration DeclarationOf(const TableSpec& table);
+void Declare(TableSpec& table, const TableDeclaration& declaration);
+// Throws 3075 unless each CHECK is one table constraint and each generated
+// column one column definition, as written: none can end its statement.
+void ValidateDeclaration(const TableDeclaration& declaration, const std::string& table);
 
 // The primary index of a table, or nullptr.
 const IndexSpec* PrimaryIndex(const TableSpec& table);

@@ -39,6 +39,7 @@ void TableChanges::CheckNew(TableSpec& spec) const {
          "previous version of the database engine.");
   }
   if (spec.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  ValidateDeclaration(DeclarationOf(spec), spec.name);
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (SameName(spec.fields[i].name, spec.fields[j].name)) {
@@ -125,6 +126,16 @@ void TableChanges::SetHidden(TableState& table, bool hidden) {
   change.Done();
   table.spec.attributes =
       hidden ? table.spec.attributes | dbHiddenObject : table.spec.attributes & ~dbHiddenObject;
+}
+
+void TableChanges::SetDeclaration(TableState& table, const TableDeclaration& declaration) {
+  ValidateDeclaration(declaration, table.spec.name);
+  if (DeclarationOf(table.spec) == declaration) return;
+  Catalog::Change change(catalog_);
+  catalog_.MarkPending(table);
+  Declare(table.spec, declaration);
+  catalog_.SaveExtras(table);
+  change.Done();
 }
 
 void TableChanges::Rename(TableState& table, const std::string& name) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dao/model/objects.h"
 #include "dao/model/table_spec.h"
 
 namespace dbupdate::dao {
@@ -23,6 +24,8 @@ class TableChanges {
   void Delete(const std::string& name);
   void Rename(TableState& table, const std::string& name);
   void SetHidden(TableState& table, bool hidden);
+  // A declaration other than the table's own rebuilds it, with its other changes.
+  void SetDeclaration(TableState& table, const TableDeclaration& declaration);
 
  private:
   // Refuses what the file cannot take (names, format, fields, keys) and

@@ -161,6 +161,27 @@ class Index : public Object {
 
 class IndexCollection : public Collection<Index> {};
 
+// A generated column, which is no field: its definition as the table's
+// statement writes it, and the field it follows (empty: it comes first).
+struct GeneratedColumn {
+  std::string definition;
+  std::string after;
+  bool operator==(const GeneratedColumn&) const = default;
+};
+
+// What a table's statement declares beyond its fields and indexes, as the
+// statement writes it. WITHOUT ROWID takes effect once the table has a
+// primary key, AUTOINCREMENT once that key is the rowid's own column.
+struct TableDeclaration {
+  bool strict = false;
+  bool without_rowid = false;
+  bool autoincrement = false;
+  // "CHECK (expr)" or "CONSTRAINT name CHECK (expr)", in the statement's order.
+  std::vector<std::string> checks;
+  std::vector<GeneratedColumn> generated;
+  bool operator==(const TableDeclaration&) const = default;
+};
+
 class TableDef : public Object {
  public:
   ObjectKind Kind() const override { return ObjectKind::kTableDef; }
@@ -176,6 +197,9 @@ class TableDef : public Object {
   virtual std::shared_ptr<Field> CreateField(const std::string& name, int16_t type = 0,
                                              int32_t size = 0) = 0;
   virtual std::shared_ptr<Index> CreateIndex(const std::string& name) = 0;
+  // Setting it on an appended table rebuilds the table with its rows.
+  virtual TableDeclaration Declaration() const = 0;
+  virtual void SetDeclaration(const TableDeclaration& declaration) = 0;
 };
 
 class TableDefCollection : public Collection<TableDef> {};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dao/model/objects.h"
+
 namespace dbupdate::dao {
 
 struct FieldSpec {
@@ -91,8 +93,7 @@ struct TableSpec {
   bool strict = false;
   // The key column is written INTEGER PRIMARY KEY AUTOINCREMENT.
   bool autoincrement = false;
-  // Generated columns, which are no fields: their definitions, kept verbatim.
-  std::vector<std::string> generated_columns;
+  std::vector<GeneratedColumn> generated_columns;
   // Table-level CHECK constraints that belong to no single field, verbatim
   // as "CONSTRAINT name CHECK (expr)" or "CHECK (expr)".
   std::vector<std::string> table_checks;

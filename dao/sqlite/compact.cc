@@ -54,6 +54,17 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Read-write where the file allows it: SQLite's VACUUM INTO from a read-only
+// connection fails on a table with generated columns ("has 4 columns but 5
+// values were supplied"). Nothing is written to the source either way.
+std::unique_ptr<Connection> OpenSource(const std::string& source, const Secret& password) {
+  try {
+    return OpenDatabaseFile(source, true, false, password);
+  } catch (const Error&) {
+    return OpenDatabaseFile(source, true, true, password);
+  }
+}
+
 }  // namespace
 
 void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
@@ -61,8 +72,7 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
                                int32_t options, const std::string& password) {
   if (Exists(destination)) ThrowExists();
   {
-    // Shared and read-only: a compaction only reads its source.
-    auto connection = OpenDatabaseFile(source, false, true, PasswordFromConnect(password));
+    auto connection = OpenSource(source, PasswordFromConnect(password));
     ScratchFile scratch(destination);
     CompactInto(*connection, scratch.path(), options);
     connection.reset();  // the source is free again before the copy is published

@@ -143,5 +143,26 @@ TEST(CompactTest, RefusalsLeaveNoDestinationAndTouchNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
+// SQLite's VACUUM INTO refuses a table with generated columns from a
+// read-only connection; the compaction copies such a table all the same.
+TEST(CompactTest, CopiesTablesWithGeneratedColumns) {
+  testing::TempDir dir;
+  const std::string source = dir.File("source.db");
+  const std::string copy = dir.File("copy.db");
+  {
+    auto db = Connection::Open(source, OpenMode::kCreate);
+    db->Exec(
+        "CREATE TABLE m (id INTEGER PRIMARY KEY, v REAL, twice REAL AS (v * 2),"
+        " label TEXT, kept TEXT AS (upper(label)) STORED);"
+        "INSERT INTO m (v, label) VALUES (1.5, 'a'), (2, 'b');");
+  }
+  DBEngine engine;
+  engine.CompactDatabase(source, copy, "", dbVersion30, "");
+  auto db = Connection::Open(copy, OpenMode::kReadOnly);
+  auto rows = db->Prepare("SELECT group_concat(twice || kept, ',') FROM m");
+  ASSERT_TRUE(rows.Step());
+  EXPECT_EQ(rows.Text(0), "3.0A,4.0B");
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

@@ -148,6 +148,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
   std::shared_ptr<Field> CreateField(const std::string& name, int16_t type = 0,
                                      int32_t size = 0) override;
   std::shared_ptr<Index> CreateIndex(const std::string& name) override;
+  TableDeclaration Declaration() const override;
+  void SetDeclaration(const TableDeclaration& declaration) override;
 
   bool appended() const { return table_ != nullptr; }
   // Writes the new table to the file; the object becomes that table.
@@ -179,7 +181,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
 
   Catalog& catalog_;
   std::string name_;
-  int32_t attributes_ = 0;  // until appended
+  int32_t attributes_ = 0;        // until appended
+  TableDeclaration declaration_;  // until appended
   std::shared_ptr<TableState> table_;
   std::vector<std::shared_ptr<FieldObject>> own_fields_;
   std::vector<std::shared_ptr<IndexObject>> own_indexes_;

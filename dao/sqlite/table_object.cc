@@ -1,3 +1,4 @@
+#include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/sqlite/model_objects.h"
 
@@ -68,6 +69,21 @@ std::shared_ptr<Field> TableDefObject::CreateField(const std::string& name, int1
 
 std::shared_ptr<Index> TableDefObject::CreateIndex(const std::string& name) {
   return std::make_shared<IndexObject>(catalog_, name);
+}
+
+TableDeclaration TableDefObject::Declaration() const {
+  if (!table_) return declaration_;
+  Name();
+  return DeclarationOf(table_->spec);
+}
+
+void TableDefObject::SetDeclaration(const TableDeclaration& declaration) {
+  if (table_) {
+    Name();
+    catalog_.table_changes().SetDeclaration(*table_, declaration);
+    return;
+  }
+  declaration_ = declaration;
 }
 
 std::shared_ptr<FieldObject> TableDefObject::FieldFor(const FieldSpec& spec) {
@@ -211,6 +227,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
   TableSpec spec;
   spec.name = name_;
   spec.attributes = attributes_;
+  Declare(spec, declaration_);
   for (const auto& field : own_fields_) {
     FieldSpec definition = field->detached_spec();
     definition.uid = catalog_.NewUid();

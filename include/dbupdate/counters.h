@@ -58,4 +58,28 @@ constexpr std::string_view CounterName(Counter c) {
   return kCounterNames[static_cast<std::size_t>(c)];
 }
 
+// What a run did to the objects of a file that the nineteen counters do
+// not count: views, triggers, virtual tables, and the declarations of
+// tables beyond their fields and indexes (CHECKs, generated columns,
+// STRICT, WITHOUT ROWID, AUTOINCREMENT). Reset with the nineteen.
+enum class ObjectCounter : int {
+  DeletedViews,
+  AddedViews,
+  DeletedTriggers,
+  AddedTriggers,
+  DeletedVirtualTables,
+  AddedVirtualTables,
+  RecreatedVirtualTables,
+  ChangedTableDeclarations,
+};
+
+inline constexpr std::size_t kObjectCounterCount = 8;
+
+inline constexpr std::array<std::string_view, kObjectCounterCount> kObjectCounterNames = {
+    "DeletedViews",           "AddedViews",
+    "DeletedTriggers",        "AddedTriggers",
+    "DeletedVirtualTables",   "AddedVirtualTables",
+    "RecreatedVirtualTables", "ChangedTableDeclarations",
+};
+
 }  // namespace dbupdate

@@ -59,6 +59,7 @@ bool EngineFixture::Run() {
   engine.SetControlDBU(nullptr);
   reference->Close();
   target->Close();
+  rows_copied_ = target->RowsCopied();
   return result;
 }
 

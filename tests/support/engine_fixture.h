@@ -31,6 +31,12 @@ class TestControlLink : public engine::ControlLink {
   void SetCounterValue(Counter counter, int32_t value) override {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
+  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+    return object_counters_[static_cast<std::size_t>(counter)];
+  }
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+    object_counters_[static_cast<std::size_t>(counter)] = value;
+  }
   int32_t RegisterDeletionForWrongValues() const override { return policy_; }
   Host& host() override { return host_; }
   void ReportChange(const Change& change) override { changes_.push_back(change); }
@@ -45,6 +51,7 @@ class TestControlLink : public engine::ControlLink {
   std::vector<Change> changes_;
   std::vector<Warning> warnings_;
   std::array<int32_t, kCounterCount> counters_{};
+  std::array<int32_t, kObjectCounterCount> object_counters_{};
   int32_t policy_ = 0;
 };
 
@@ -78,6 +85,8 @@ class EngineFixture {
   // The progress up to and including the text that opens that stage.
   static std::vector<std::string> ToStage(std::vector<std::string> progress);
 
+  // Rows the last Run's table rebuilds wrote into the target.
+  int64_t rows_copied() const { return rows_copied_; }
   // Counters the run left, by name, for every counter not 0.
   std::vector<std::string> NonZeroCounters() const;
   int32_t CounterOf(Counter counter) const { return link_.CounterValue(counter); }
@@ -99,6 +108,7 @@ class EngineFixture {
   std::string target_path_;
   ScriptedHost host_;
   TestControlLink link_;
+  int64_t rows_copied_ = 0;
 };
 
 // Query results and counter lists, one text a row.
