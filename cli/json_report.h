@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/json.h"
-#include "control/run_outcome.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/error.h"
+#include "dbupdate/run_outcome.h"
 
 namespace dbupdate::cli {
 

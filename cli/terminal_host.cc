@@ -3,11 +3,13 @@
 #include <cctype>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::cli {
 namespace {
 
-constexpr int32_t kInvalidPropertyValue = 380;
 constexpr int32_t kButtonsMask = 7;
 constexpr std::string_view kClearToEnd = "\r\033[K";
 
@@ -82,7 +84,7 @@ void TerminalProgressWindow::SetBarMaximum(int32_t maximum) {
 
 void TerminalProgressWindow::SetBarValue(int32_t value) {
   if (value < 0 || value > state_.bar_maximum) {
-    throw Error(kInvalidPropertyValue, "Invalid property value");
+    throw Error(kErrInvalidPropertyValue, GetMessage(kMsgInvalidPropertyValue));
   }
   state_.bar_value = value;
   host_.WindowChanged(TerminalHost::Change::kOther);
@@ -147,8 +149,7 @@ void TerminalHost::WindowChanged(Change change) {
 }
 
 void TerminalHost::Redraw() {
-  const std::string line =
-      RenderStatusLine(window_->state(), terminal_.Width(), terminal_.colour);
+  const std::string line = RenderStatusLine(window_->state(), terminal_.Width(), terminal_.colour);
   if (line == drawn_line_) return;
   terminal_.Write(std::string(kClearToEnd) + line);
   drawn_line_ = line;

@@ -13,9 +13,9 @@
 #include "cli/options.h"
 #include "cli/passwords.h"
 #include "cli/terminal_host.h"
-#include "control/dbupdate.h"
-#include "control/ini_property_bag.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error_numbers.h"
+#include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
 
 namespace dbupdate::cli {

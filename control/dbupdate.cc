@@ -1,9 +1,10 @@
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 
 #include <cmath>
 #include <utility>
 
 #include "control/automation_date.h"
+#include "control/dbupdate_internal.h"
 #include "control/summary.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
@@ -16,9 +17,16 @@ namespace {
 
 }  // namespace
 
-DBUpdate::DBUpdate(Host& host) : host_(host), language_base_(kEnglishBase) {
+DBUpdate::DBUpdate(Host& host)
+    : host_(host), language_base_(kEnglishBase), internals_(std::make_unique<Internals>(*this)) {
   SetLanguageBase(kEnglishBase);
 }
+
+DBUpdate::~DBUpdate() = default;
+
+// Touches nothing but the atomic flag, which Update clears when it accepts a
+// call: a request without a run in progress is forgotten.
+void DBUpdate::Cancel() noexcept { internals_->stop.Request(); }
 
 void DBUpdate::SetPropertyChangedCallback(PropertyChangedCallback callback) {
   property_changed_ = std::move(callback);

@@ -1,4 +1,4 @@
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "control/variant.h"
+#include "dbupdate/variant.h"
 
 namespace dbupdate {
 

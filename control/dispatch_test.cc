@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "control/dbupdate.h"
 #include "control/dbupdate_internal.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "tests/support/error_from.h"

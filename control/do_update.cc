@@ -3,7 +3,7 @@
 
 #include "common/text.h"
 #include "control/automation_date.h"
-#include "control/dbupdate.h"
+#include "control/dbupdate_internal.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "control/run_checks.h"
@@ -11,6 +11,7 @@
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
 #include "dao/storage/password_lock.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "messages/catalogue.h"
 #include "messages/pregunta_mantener.h"
@@ -19,8 +20,6 @@
 namespace dbupdate {
 namespace {
 
-constexpr int32_t kErrOutOfMemory = 7;
-constexpr int32_t kErrInternal = 51;
 constexpr int32_t kDbVersion30 = 32;
 
 dao::DBEngine& TheDBEngine() {
@@ -54,9 +53,12 @@ void IgnoringFailure(const auto& step) {
 // is held.
 class UpdateRun {
  public:
-  explicit UpdateRun(DBUpdate& control) : control_(control), host_(control.host_) {}
+  explicit UpdateRun(DBUpdate& control)
+      : control_(control), run_(*control.internals_), host_(control.host_) {}
 
   void Perform() {
+    // A long statement of this run stops on a request to end it.
+    dao::StopFlagScope stop_statements(run_.stop.flag());
     control_.changes_.clear();
     control_.warnings_.clear();
     try {
@@ -74,33 +76,40 @@ class UpdateRun {
   }
 
  private:
-  void Prepare() {
+  // One of the run's fixed points: the host processes its events and a
+  // request to stop ends the run here.
+  void Checkpoint() {
     host_.ProcessEvents();
+    CheckForStop(host_);
+  }
+
+  void Prepare() {
+    Checkpoint();
     files_ = RunFilesFor(control_.db_to_update_);
     CheckRunCanUse(files_, control_.save_backup_);
-    control_.workspace_ = &TheDBEngine().Workspaces(0);
+    run_.workspace = &TheDBEngine().Workspaces(0);
     OpenTarget();
     const std::string version = target_->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
-    control_.reference_database_ = control_.workspace_->OpenDatabase(
-        control_.db_ref_, false, true, ConnectText(control_.db_ref_password_));
+    run_.reference_database = run_.workspace->OpenDatabase(control_.db_ref_, false, true,
+                                                           ConnectText(control_.db_ref_password_));
     host_.ProgressWindowInstance().SetText(GetMessage(2));
-    host_.ProcessEvents();
-    control_.engine_ = std::make_shared<engine::CActualizadorBase>();
-    control_.engine_->SetControlDBU(&static_cast<engine::ControlLink&>(control_));
+    Checkpoint();
+    run_.engine = std::make_shared<engine::CActualizadorBase>();
+    run_.engine->SetControlDBU(&run_);
   }
 
   // The lock first: scratch files of a killed run on this target can go,
   // and the backup copies a file nothing else can change any more.
   void OpenTarget() {
-    target_ = control_.workspace_->OpenDatabase(files_.target, true, false,
-                                                ConnectText(control_.db_to_update_password_),
-                                                [&](dao::Connection&) {
-                                                  files::RemoveScratchFiles(files_.scratch_prefix);
-                                                  MakeBackup();
-                                                });
+    target_ = run_.workspace->OpenDatabase(files_.target, true, false,
+                                           ConnectText(control_.db_to_update_password_),
+                                           [&](dao::Connection&) {
+                                             files::RemoveScratchFiles(files_.scratch_prefix);
+                                             MakeBackup();
+                                           });
     target_wal_ = dao::InWalMode(target_->connection());
-    control_.database_to_update_ = target_;
+    run_.database_to_update = target_;
   }
 
   // The copy is made on every run; SaveBackup decides whether its failure
@@ -122,21 +131,20 @@ class UpdateRun {
     ShowProgress(GetMessage(83) + version);
     working_ = files::MakeScratchFile(files_.scratch_prefix);
     dao::CompactInto(target_->connection(), working_, kDbVersion30);
-    control_.database_to_update_ = control_.workspace_->OpenDatabase(
+    run_.database_to_update = run_.workspace->OpenDatabase(
         working_, true, false, ConnectText(control_.db_to_update_password_));
   }
 
   void Complete() {
-    dao::Database& target = *control_.database_to_update_;
+    dao::Database& target = *run_.database_to_update;
     target.BeginTransaction();
-    const bool result =
-        control_.engine_->ActualizarEstructura(*control_.reference_database_, target);
-    control_.engine_->SetControlDBU(nullptr);
-    control_.engine_.reset();
+    const bool result = run_.engine->ActualizarEstructura(*run_.reference_database, target);
+    run_.engine->SetControlDBU(nullptr);
+    run_.engine.reset();
     const int32_t database_type = DBUpdate::VersionToDbType(target.Version());
     ShowProgress(GetMessage(4));
     ShowProgress(GetMessage(3));
-    std::exchange(control_.reference_database_, nullptr)->Close();
+    std::exchange(run_.reference_database, nullptr)->Close();
 
     if (!backup_.empty() && files::IsNormalFile(backup_) && !result) {
       PreguntaMantener question(host_);
@@ -153,7 +161,7 @@ class UpdateRun {
   }
 
   void Discard() {
-    control_.database_to_update_->RollbackTransaction();
+    run_.database_to_update->RollbackTransaction();
     ReleaseFiles();
     DropBackupUnlessSaved();
     host_.UnloadProgressWindow();
@@ -163,7 +171,7 @@ class UpdateRun {
 
   void Finish(int32_t database_type) {
     ShowProgress(GetMessage(5));
-    dao::Database& updated = *control_.database_to_update_;
+    dao::Database& updated = *run_.database_to_update;
     updated.CommitTransaction();
     committed_ = &updated == target_.get();
     compacted_ = files::MakeScratchFile(files_.scratch_prefix);
@@ -193,7 +201,7 @@ class UpdateRun {
   // Closes the target and the working copy, releasing the lock, and
   // deletes the scratch files this run made.
   void ReleaseFiles() {
-    if (auto working = std::exchange(control_.database_to_update_, nullptr);
+    if (auto working = std::exchange(run_.database_to_update, nullptr);
         working && working != target_) {
       IgnoringFailure([&] { working->Close(); });
     }
@@ -206,23 +214,25 @@ class UpdateRun {
       }
       scratch->clear();
     }
-    if (dao::Workspace* workspace = std::exchange(control_.workspace_, nullptr)) {
+    if (dao::Workspace* workspace = std::exchange(run_.workspace, nullptr)) {
       IgnoringFailure([&] { workspace->Close(); });
     }
   }
 
+  // A run asked to stop ends with its own error, whatever the step that
+  // noticed it made of the interruption (a stopped statement fails as 3000).
   void ErrorPath(const Error& error) {
-    RecordPendingError(error);
+    RecordPendingError(run_.stop.Requested() ? RunCancelledError() : error);
     control_.last_run_outcome_ = RunOutcome::kError;
-    if (control_.engine_) control_.engine_->SetControlDBU(nullptr);
-    control_.engine_.reset();
+    if (run_.engine) run_.engine->SetControlDBU(nullptr);
+    run_.engine.reset();
     // Nothing of an unfinished engine phase is committed.
-    if (const auto& updated = control_.database_to_update_) {
+    if (const auto& updated = run_.database_to_update) {
       IgnoringFailure([&] {
         if (updated->IsOpen() && updated->InTransaction()) updated->RollbackTransaction();
       });
     }
-    if (auto reference = std::exchange(control_.reference_database_, nullptr)) {
+    if (auto reference = std::exchange(run_.reference_database, nullptr)) {
       IgnoringFailure([&] { reference->Close(); });
     }
     if (committed_) RestoreFromBackup();
@@ -241,6 +251,7 @@ class UpdateRun {
   }
 
   DBUpdate& control_;
+  DBUpdate::Internals& run_;
   Host& host_;
   RunFiles files_;
   std::shared_ptr<dao::Database> target_;

@@ -146,7 +146,7 @@ TEST_P(DoUpdateTest, AFailedReplacementByTheCompactedFilePutsTheTargetBack) {
   });
   const std::optional<Error> error = run.Run();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), files::kErrDiskFull);
+  EXPECT_EQ(error->number(), kErrDiskFull);
   ExpectOriginalAndBackup(run, save_backup());
 }
 
@@ -241,7 +241,7 @@ TEST(DoUpdateFilesTest, ARequiredBackupThatCannotBeMadeStopsTheRunBeforeAnyChang
   const std::optional<Error> error = run.Run();
   files::SetFaultHook({});
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), files::kErrPermissionDenied);
+  EXPECT_EQ(error->number(), kErrPermissionDenied);
   EXPECT_NE(error->description().find(run.backup), std::string::npos);
   EXPECT_EQ(FileBytes(run.target), run.original);
   EXPECT_FALSE(Exists(run.backup));

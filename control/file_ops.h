@@ -11,12 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "dbupdate/error_numbers.h"
+
 namespace dbupdate::files {
 
-inline constexpr int32_t kErrDeviceIo = 57;
-inline constexpr int32_t kErrDiskFull = 61;
-inline constexpr int32_t kErrPermissionDenied = 70;
-inline constexpr int32_t kErrPathNotFound = 76;
 inline constexpr const char* kErrorSource = "dbupdate.files";
 
 // True when path names an existing regular file (following links).

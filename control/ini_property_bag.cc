@@ -1,4 +1,4 @@
-#include "control/ini_property_bag.h"
+#include "dbupdate/ini_property_bag.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "control/ini_property_bag.h"
+#include "dbupdate/ini_property_bag.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "tests/support/error_from.h"

@@ -2,9 +2,9 @@
 // defaults and their order.
 #include <string_view>
 
-#include "control/dbupdate.h"
 #include "control/dispatch.h"
-#include "control/property_bag.h"
+#include "dbupdate/dbupdate.h"
+#include "dbupdate/property_bag.h"
 
 namespace dbupdate {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/dbupdate.h"
 #include "control/dbupdate_internal.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "tests/support/error_from.h"

@@ -33,20 +33,20 @@ void CheckRunCanUse(const RunFiles& files, bool save_backup) {
   struct stat target {};
   if (::stat(files.target.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return;
   const std::string folder = files.folder.empty() ? "." : files.folder;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) Refuse(files::kErrPermissionDenied, 101, folder);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) Refuse(kErrPermissionDenied, 101, folder);
   if (::access(files.target.c_str(), R_OK | W_OK) != 0) {
-    Refuse(files::kErrPermissionDenied, 102, files.target);
+    Refuse(kErrPermissionDenied, 102, files.target);
   }
   // Only the superuser can give a new file another user's ownership.
   if (::geteuid() != 0 && (target.st_uid != ::geteuid() || !MayUseGroup(target.st_gid))) {
-    Refuse(files::kErrPermissionDenied, 103, files.target);
+    Refuse(kErrPermissionDenied, 103, files.target);
   }
   struct statvfs disk {};
   if (::statvfs(folder.c_str(), &disk) == 0) {
     // The compacted copy needs room for the whole file, the backup as much.
     const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
     const unsigned long long size = static_cast<unsigned long long>(target.st_size);
-    if (free < size * (save_backup ? 2 : 1)) Refuse(files::kErrDiskFull, 104, files.target);
+    if (free < size * (save_backup ? 2 : 1)) Refuse(kErrDiskFull, 104, files.target);
   }
 }
 

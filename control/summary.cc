@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 #include "messages/catalogue.h"
 
 namespace dbupdate {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "control/dbupdate.h"
 #include "control/dbupdate_internal.h"
+#include "dbupdate/dbupdate.h"
 #include "messages/catalogue.h"
 #include "tests/support/scripted_host.h"
 

@@ -1,21 +1,16 @@
 // Update: the checks of the file names, the lock, the pointer, the progress
 // window, and the pending error raised once that window has gone.
 #include "control/automation_date.h"
-#include "control/dbupdate.h"
+#include "control/dbupdate_internal.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "dao/storage/connection.h"
+#include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
 #include "messages/progress.h"
 
 namespace dbupdate {
 namespace {
-
-constexpr int32_t kErrDBRefNotSet = 4567;
-constexpr int32_t kErrDBToUpdateNotSet = 4568;
-constexpr int32_t kErrDBRefNotFound = 4569;
-constexpr int32_t kErrDBToUpdateNotFound = 4570;
-constexpr int32_t kErrSameFiles = 4571;
 
 void CheckFileNames(const std::string& reference, const std::string& target) {
   if (reference.empty()) throw Error(kErrDBRefNotSet, GetMessage(20) + GetMessage(84));
@@ -34,7 +29,8 @@ void CheckFileNames(const std::string& reference, const std::string& target) {
 void DBUpdate::Update() {
   if (updating_) return;
   CheckFileNames(db_ref_, db_to_update_);
-  ProgressHostScope progress_host(host_);
+  internals_->stop.Clear();
+  ProgressHostScope progress_host(host_, &internals_->stop);
   dao::BusyHookScope keep_alive([this] { host_.KeepAlive(); });
   saved_mouse_pointer_ = host_.MousePointer();
   updating_ = true;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "control/dbupdate.h"
 #include "control/pending_error.h"
 #include "dao/storage/password_lock.h"
+#include "dbupdate/dbupdate.h"
 #include "tests/support/run_fixture.h"
 
 namespace dbupdate {

@@ -1,4 +1,4 @@
-#include "control/variant.h"
+#include "dbupdate/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -26,13 +26,10 @@
 #include "dao/sqlite/database.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/control_link.h"
 
 namespace dbupdate::engine {
-
-// Raised when a pass keeps asking for more passes without bringing an object
-// into line; the description names the object.
-inline constexpr int32_t kErrNotConverging = 8940;
 
 class CActualizadorBase {
  public:

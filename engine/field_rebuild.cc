@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/names.h"
 #include "messages/progress.h"
@@ -12,7 +13,6 @@
 namespace dbupdate::engine {
 namespace {
 
-constexpr int32_t kErrFieldInIndex = 3280;
 // The bar is shown only for tables above this many records.
 constexpr int64_t kRowsToShowBar = 2000;
 // The bar moves on every this many records.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
 #include "engine/index_filling.h"
@@ -16,7 +17,6 @@ namespace dbupdate::engine {
 namespace {
 
 // Raised when a reference table is missing at this stage, which the tables pass rules out.
-constexpr int32_t kErrTableMissing = 5489;
 
 }  // namespace
 

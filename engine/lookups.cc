@@ -15,10 +15,6 @@
 namespace dbupdate::engine {
 namespace {
 
-constexpr int32_t kErrWrongKindOfObject = 8938;
-
-constexpr int32_t kErrItemNotFound = 3265;
-
 // The collection's lookup by name compares exactly and walks its members in
 // one go; only its "not found" answer means absent.
 template <typename T>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
 #include "engine/index_filling.h"
@@ -17,7 +18,6 @@ namespace dbupdate::engine {
 namespace {
 
 // The database reports a new key over a field that holds nulls with this number.
-constexpr int32_t kErrNullInKey = 3058;
 
 std::vector<std::string> FieldNames(dao::Index& index) {
   std::vector<std::string> names;
@@ -65,7 +65,8 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
           case WrongValueOutcome::kDelete: {
             // One statement over the key fields: each record counts once,
             // however many of its key fields are null.
-            const int64_t deleted = target.DeleteRowsWithNull(target_table.Name(), FieldNames(*key));
+            const int64_t deleted =
+                target.DeleteRowsWithNull(target_table.Name(), FieldNames(*key));
             AddToCounter(Counter::DeletedRegistersForNullValuesInNewprimaryKeys,
                          static_cast<int32_t>(deleted));
             NoteChange();

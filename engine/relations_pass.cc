@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
 #include "engine/index_filling.h"
@@ -19,9 +20,6 @@ namespace dbupdate::engine {
 namespace {
 
 // What the database reports when a new relation cannot be appended.
-constexpr int32_t kErrRecordsBreakRule = 3201;
-constexpr int32_t kErrIndexNameTaken = 3284;
-constexpr int32_t kErrNoUniqueIndex = 3609;
 
 // The indexes pass makes every index it can in one pass, so a relation that
 // still cannot be appended in its second pass never will be: it is left out.

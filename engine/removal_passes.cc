@@ -5,15 +5,13 @@
 #include <string>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
 #include "engine/names.h"
 
 namespace dbupdate::engine {
 namespace {
-
-constexpr int32_t kErrFieldInIndex = 3280;
-constexpr int32_t kErrIndexUsedByRelation = 3281;
 
 // Deletes the member, absorbing a failure: returns the error, if any.
 template <typename T>

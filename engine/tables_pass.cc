@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 #include "dbupdate/host.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
@@ -13,9 +14,6 @@
 
 namespace dbupdate::engine {
 namespace {
-
-constexpr int32_t kErrPropertyNotSettable = 3057;
-constexpr int32_t kErrFormatRefuses = 3310;
 
 // A null on either side is no difference.
 bool DefaultsDiffer(const dao::Value& a, const dao::Value& b) {

@@ -1,6 +1,7 @@
 // The message catalogue: every text the component shows or raises, in
-// Spanish (identifiers 1..84, then 90 on for what a run reports) and English
-// (1001..1084, 1090 on). GetMessage answers in
+// Spanish (identifiers 1..84 for the run's messages, 90 on for what a run
+// reports, 101 on for the texts of the library's own errors, named in
+// message_numbers.h) and English (the same plus 1000). GetMessage answers in
 // the language of the process-wide base that the control sets; the base is 0
 // (Spanish) until a control is created. UTF-8 throughout.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "messages/message_numbers.h"
 #include "tests/support/error_from.h"
 
 namespace dbupdate {
@@ -226,6 +227,17 @@ TEST_F(CatalogueTest, TextsLeftToUsExistInBothLanguagesAndDiffer) {
     EXPECT_NE(spanish, english) << number;
   }
   EXPECT_FALSE(GetMessage(6).empty());
+}
+
+TEST_F(CatalogueTest, TheLibrarysOwnErrorTextsExistInBothLanguagesAndDiffer) {
+  for (int32_t number : kLibraryErrorMessages) {
+    SetLanguageBase(kSpanishBase);
+    const std::string spanish = GetMessage(number);
+    SetLanguageBase(kEnglishBase);
+    const std::string english = GetMessage(number);
+    EXPECT_FALSE(english.empty()) << number;
+    EXPECT_NE(spanish, english) << number;
+  }
 }
 
 TEST_F(CatalogueTest, LanguageSwitchTakesEffectAtTheNextLookup) {

@@ -147,6 +147,9 @@ constexpr MessageText kTexts[] = {
     {104, "No hay espacio suficiente en el disco para actualizar el archivo ",
      "There is not enough space on the disk to update the file "},
     {105, "La actualización fue interrumpida: ", "The update was interrupted: "},
+    {106, "el programa que la ejecuta pidió detenerla.",
+     "the program running it asked it to stop."},
+    {107, "El valor de la propiedad no es válido", "Invalid property value"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace dbupdate {
 namespace {
 
 thread_local Host* gProgressHost = nullptr;
+thread_local StopRequest* gStopRequest = nullptr;
 // The progress text that the last plain text replaced.
 thread_local std::string gSavedMessage;
 
@@ -28,11 +29,22 @@ void ApplyBarCommand(ProgressWindow& window, std::string_view argument) {
 
 }  // namespace
 
-ProgressHostScope::ProgressHostScope(Host& host) : previous_(gProgressHost) {
+ProgressHostScope::ProgressHostScope(Host& host, StopRequest* stop)
+    : previous_(gProgressHost), previous_stop_(gStopRequest) {
   gProgressHost = &host;
+  gStopRequest = stop;
 }
 
-ProgressHostScope::~ProgressHostScope() { gProgressHost = previous_; }
+ProgressHostScope::~ProgressHostScope() {
+  gProgressHost = previous_;
+  gStopRequest = previous_stop_;
+}
+
+void CheckForStop(Host& host) {
+  if (gStopRequest == nullptr) return;
+  if (host.CancelRequested()) gStopRequest->Request();
+  if (gStopRequest->Requested()) throw RunCancelledError();
+}
 
 void ShowProgress(std::string_view text) {
   if (gProgressHost == nullptr) {
@@ -53,6 +65,7 @@ void ShowProgress(std::string_view text) {
   }
   window.BringToFront();
   host.ProcessEvents();
+  CheckForStop(host);
 }
 
 }  // namespace dbupdate

@@ -9,19 +9,28 @@
 #include <string_view>
 
 #include "dbupdate/host.h"
+#include "messages/run_stop.h"
 
 namespace dbupdate {
 
 class ProgressHostScope {
  public:
-  explicit ProgressHostScope(Host& host);
+  // stop, when given, is the run's request to end early (ShowProgress below).
+  explicit ProgressHostScope(Host& host, StopRequest* stop = nullptr);
   ~ProgressHostScope();
   ProgressHostScope(const ProgressHostScope&) = delete;
   ProgressHostScope& operator=(const ProgressHostScope&) = delete;
 
  private:
   Host* previous_;
+  StopRequest* previous_stop_;
 };
+
+// The run's step check, made by ShowProgress and at the run's fixed points:
+// a host whose CancelRequested answers true makes the request; a request
+// made (here or by DBUpdate::Cancel) throws RunCancelledError(). Nothing
+// without a stop request installed.
+void CheckForStop(Host& host);
 
 // Applies one progress message to the thread's progress window (created on
 // first use by the host):
@@ -32,8 +41,9 @@ class ProgressHostScope {
 //              number after the bar, halves rounded to even, 0 when none);
 //   otherwise  saves the current line and shows the text.
 // Every call but a bar command advances the icon; every call brings the
-// window to the front and lets the host process its events. The saved text
-// belongs to the thread and survives from run to run.
+// window to the front, lets the host process its events and then makes the
+// step check (CheckForStop). The saved text belongs to the thread and
+// survives from run to run.
 // Throws Error 91 when no host is installed on the thread; a bar position
 // outside the bar's range throws the window's error.
 void ShowProgress(std::string_view text);

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <filesystem>
 
-#include "control/ini_property_bag.h"
+#include "dbupdate/ini_property_bag.h"
 #include "qt/resources.h"
 
 namespace dbupdate {

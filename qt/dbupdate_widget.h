@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "qt/qt_host.h"
 

@@ -17,9 +17,12 @@ Connection::BusyHook& ThreadBusyHook() {
   return hook;
 }
 
-// Steps of SQLite's machine between two calls of the busy hook: a few
-// hundred microseconds of work, so the hook costs nothing measurable.
+// Steps of SQLite's machine between two calls of the busy hook and looks at
+// the stop flag: a few hundred microseconds of work, so they cost nothing
+// measurable and a stop is seen at once.
 constexpr int kBusySteps = 10000;
+
+thread_local const std::atomic<bool>* gStopFlag = nullptr;
 
 }  // namespace
 
@@ -172,9 +175,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   sqlite3_update_hook(db, &Connection::CountWrite, connection.get());
-  sqlite3_progress_handler(db, kBusySteps, &Connection::CallBusyHook, nullptr);
+  sqlite3_progress_handler(db, kBusySteps, &Connection::OnProgress, nullptr);
   return connection;
 }
+
+StopFlagScope::StopFlagScope(const std::atomic<bool>& flag) : previous_(gStopFlag) {
+  gStopFlag = &flag;
+}
+
+StopFlagScope::~StopFlagScope() { gStopFlag = previous_; }
 
 void Connection::CountWrite(void* self, int, const char* database, const char* table,
                             sqlite3_int64) {
@@ -205,15 +214,16 @@ void Connection::SetBusyHook(BusyHook hook) { ThreadBusyHook() = std::move(hook)
 
 const Connection::BusyHook& Connection::CurrentBusyHook() { return ThreadBusyHook(); }
 
-// Never interrupts the statement; nothing may unwind through SQLite.
-int Connection::CallBusyHook(void*) {
+// Nothing may unwind through SQLite: what the busy hook throws is dropped.
+// A raised stop flag interrupts the statement.
+int Connection::OnProgress(void*) {
   if (const auto& hook = ThreadBusyHook()) {
     try {
       hook();
     } catch (...) {
     }
   }
-  return 0;
+  return gStopFlag != nullptr && gStopFlag->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 BusyHookScope::BusyHookScope(Connection::BusyHook hook) : previous_(Connection::CurrentBusyHook()) {

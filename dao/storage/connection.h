@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -90,8 +91,8 @@ class Connection {
 
   // Called from inside a running statement every few thousand steps of
   // SQLite's machine, on the thread that runs it, so that a display can stay
-  // alive during one long statement. One hook per thread; it must not use
-  // any connection, and what it throws is dropped.
+  // alive during one long statement (where the stop flag is looked at too). One hook per thread; it
+  // must not use any connection, and what it throws is dropped.
   using BusyHook = std::function<void()>;
   static void SetBusyHook(BusyHook hook);
   static const BusyHook& CurrentBusyHook();
@@ -100,7 +101,7 @@ class Connection {
   Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   static void CountWrite(void* self, int operation, const char* database, const char* table,
                          sqlite3_int64 rowid);
-  static int CallBusyHook(void* unused);
+  static int OnProgress(void* unused);
   sqlite3* db_;
   std::string path_;
   std::map<std::string, int64_t, std::less<>> rows_written_;
@@ -108,6 +109,21 @@ class Connection {
   std::string last_table_;
   int64_t* last_count_ = nullptr;
   int64_t rows_named_ = 0;
+};
+
+// While it lives, a statement of any connection run on this thread stops
+// with SQLITE_INTERRUPT (Error 3000) once flag reads true: how a request to
+// end a run early ends a long statement. SQLite polls the flag on the
+// running thread, so no connection crosses threads. Scopes nest.
+class StopFlagScope {
+ public:
+  explicit StopFlagScope(const std::atomic<bool>& flag);
+  ~StopFlagScope();
+  StopFlagScope(const StopFlagScope&) = delete;
+  StopFlagScope& operator=(const StopFlagScope&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
 };
 
 // Installs a busy hook for the thread while it lives; the previous one

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "tests/support/error_from.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::dao {
@@ -70,6 +74,62 @@ TEST(ConnectionTest, FaultHookFailsTheNamedStatement) {
   EXPECT_THROW(db->Exec("CREATE TABLE t (a)"), Error);
   Connection::SetFaultHook(nullptr);
   db->Exec("CREATE TABLE t (a)");
+}
+
+// Twenty million rows: long enough that only a stop ends it early.
+constexpr const char* kLongCount =
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000000) "
+    "SELECT count(noted(x)) FROM c";
+
+// noted(x) returns x and marks that the statement has begun its work.
+void RegisterNoted(Connection& db, std::atomic<bool>& begun) {
+  sqlite3_create_function(
+      db.handle(), "noted", 1, SQLITE_UTF8, &begun,
+      [](sqlite3_context* context, int, sqlite3_value** values) {
+        static_cast<std::atomic<bool>*>(sqlite3_user_data(context))->store(true);
+        sqlite3_result_value(context, values[0]);
+      },
+      nullptr, nullptr);
+}
+
+TEST(StopFlagTest, ARaisedFlagStopsAStatementAndALoweredOneLetsItRun) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("s.db"), OpenMode::kCreate);
+  std::atomic<bool> begun{false};
+  RegisterNoted(*db, begun);
+  std::atomic<bool> flag{true};
+  {
+    StopFlagScope scope(flag);
+    auto statement = db->Prepare(kLongCount);
+    const Error error = testing::ErrorFrom([&] { statement.Step(); });
+    EXPECT_EQ(error.number(), 3000);
+    EXPECT_NE(error.description().find("interrupt"), std::string::npos) << error.description();
+    flag = false;
+    auto short_count = db->Prepare("SELECT count(*) FROM (SELECT 1 UNION SELECT 2)");
+    ASSERT_TRUE(short_count.Step());
+    EXPECT_EQ(short_count.Int(0), 2);
+  }
+  flag = true;  // out of its scope the flag is no longer looked at
+  auto after = db->Prepare("SELECT 7");
+  ASSERT_TRUE(after.Step());
+  EXPECT_EQ(after.Int(0), 7);
+}
+
+TEST(StopFlagTest, AFlagRaisedByAnotherThreadStopsAStatementInItsMiddle) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("s.db"), OpenMode::kCreate);
+  std::atomic<bool> begun{false};
+  RegisterNoted(*db, begun);
+  std::atomic<bool> flag{false};
+  std::thread stopper([&] {
+    while (!begun.load()) std::this_thread::yield();
+    flag = true;
+  });
+  StopFlagScope scope(flag);
+  auto statement = db->Prepare(kLongCount);
+  const int32_t number = testing::ErrorNumberOf([&] { statement.Step(); });
+  stopper.join();
+  EXPECT_EQ(number, 3000);
 }
 
 // A statement long enough for SQLite's machine to take many thousand steps.

@@ -11,8 +11,8 @@ namespace dbupdate {
 
 class Error : public std::runtime_error {
  public:
-  Error(int32_t number, std::string description, std::string source = {},
-        int32_t help_context = 0, std::string help_file = {})
+  Error(int32_t number, std::string description, std::string source = {}, int32_t help_context = 0,
+        std::string help_file = {})
       : std::runtime_error(description),
         number_(number),
         description_(std::move(description)),

@@ -106,6 +106,11 @@ class Host {
   // Hosts without a display have nothing to do.
   virtual void KeepAlive() {}
 
+  // Asked after every progress step of a run: true ends the run at that step
+  // as an error does (kErrUserInterrupt), its changes undone. A host that
+  // offers its user a Cancel button answers here; the default never cancels.
+  virtual bool CancelRequested() { return false; }
+
   // Per-user settings: application, section, key.
   virtual std::optional<std::string> ReadSetting(std::string_view app, std::string_view section,
                                                  std::string_view key) = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/property_bag.h"
+#include "dbupdate/property_bag.h"
 
 namespace dbupdate::testing {
 

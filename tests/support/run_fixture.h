@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/dbupdate.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"

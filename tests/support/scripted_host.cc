@@ -128,6 +128,10 @@ void ScriptedHost::SetMousePointer(int32_t pointer) {
 
 void ScriptedHost::ProcessEvents() { Record("events"); }
 
+bool ScriptedHost::CancelRequested() {
+  return cancel_prefix_ && window_ && window_->Text().starts_with(*cancel_prefix_);
+}
+
 void ScriptedHost::TextShown(const std::string& text) {
   for (const auto& [prefix, action] : text_actions_) {
     if (text.starts_with(prefix)) action();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ class ScriptedHost : public Host {
   // The script: answers given in the order the questions come.
   void AnswerMessageBox(int32_t result) { box_answers_.push_back(result); }
   void AnswerKeepOrDiscard(KeepOrDiscardAnswer answer) { keep_answers_.push_back(answer); }
+  // Makes CancelRequested answer true while the window's progress line
+  // starts with prefix (not recorded: a run asks after every step).
+  void CancelWhenTextStartsWith(std::string prefix) { cancel_prefix_ = std::move(prefix); }
   // Makes HostShowsModalWindow answer shows.
   void SetShowsModalWindow(bool shows) { shows_modal_ = shows; }
   // Calls action each time the progress window shows a text that starts
@@ -110,6 +114,7 @@ class ScriptedHost : public Host {
   int32_t MousePointer() const override { return pointer_; }
   void SetMousePointer(int32_t pointer) override;
   void ProcessEvents() override;
+  bool CancelRequested() override;
   std::optional<std::string> ReadSetting(std::string_view app, std::string_view section,
                                          std::string_view key) override;
   void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
@@ -126,6 +131,7 @@ class ScriptedHost : public Host {
   std::vector<std::pair<std::string, std::function<void()>>> text_actions_;
   std::unique_ptr<ScriptedProgressWindow> window_;
   std::map<std::string, std::string> settings_;
+  std::optional<std::string> cancel_prefix_;
   bool shows_modal_ = false;
   int32_t pointer_ = kPointerDefault;
 };

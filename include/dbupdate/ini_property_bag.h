@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/property_bag.h"
+#include "dbupdate/property_bag.h"
 
 namespace dbupdate {
 

@@ -1,11 +1,17 @@
 // DBUpdate, the control: its settings as properties, the nineteen counters a
 // run fills, the summary and the persistence of its settings. UI-free: every
 // window and question goes through the Host it is given, which must outlive it.
+// This header and the ones it includes are all a program needs; link
+// dbupdate::dbupdate (CMake) or dbupdate (pkg-config).
 //
 // While a run is in progress (the updating flag, set by the run), writes of
 // DBRef, DBToUpdate, the two passwords and RegisterDeletionForWrongValues are
 // ignored without an error; the other properties stay writable. Every
 // accepted write calls the property-changed callback with the property's name.
+//
+// Threads: one control is used from one thread at a time, the thread that
+// calls Update; only Cancel may be called from any thread (or a signal
+// handler) while it runs. The message language is one value per process.
 #pragma once
 
 #include <array>
@@ -16,33 +22,26 @@
 #include <string_view>
 #include <vector>
 
-#include "control/run_outcome.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
+#include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
+#include "dbupdate/headless_host.h"
 #include "dbupdate/host.h"
+#include "dbupdate/property_bag.h"
+#include "dbupdate/run_outcome.h"
 #include "dbupdate/settings.h"
-#include "engine/control_link.h"
 
 namespace dbupdate {
 
-namespace dao {
-class Database;
-class Workspace;
-}  // namespace dao
-namespace engine {
-class CActualizadorBase;
-}  // namespace engine
-
-class PropertyBag;
-
-class DBUpdate : private engine::ControlLink {
+class DBUpdate {
  public:
   // Initialize: English messages for this control and, from now on, for the
   // whole process (SetLanguageBase(1000)); everything else zero or empty.
   explicit DBUpdate(Host& host);
   DBUpdate(const DBUpdate&) = delete;
   DBUpdate& operator=(const DBUpdate&) = delete;
-  ~DBUpdate() override = default;
+  virtual ~DBUpdate();
 
   using PropertyChangedCallback = std::function<void(std::string_view property)>;
   void SetPropertyChangedCallback(PropertyChangedCallback callback);
@@ -72,19 +71,17 @@ class DBUpdate : private engine::ControlLink {
   void SetLanguage(int32_t value);
 
   // A dbuRegisterDeletionSettings value.
-  int32_t RegisterDeletionForWrongValues() const override {
-    return register_deletion_for_wrong_values_;
-  }
+  int32_t RegisterDeletionForWrongValues() const { return register_deletion_for_wrong_values_; }
   // Ignored during a run; Error 8734 (message 23) outside 0..3, nothing changed.
   void SetRegisterDeletionForWrongValues(int32_t value);
 
   // The counter's value; only the component writes them.
-  int32_t CounterValue(Counter counter) const override {
+  int32_t CounterValue(Counter counter) const {
     return counters_[static_cast<std::size_t>(counter)];
   }
   // What the last run did to views, triggers, virtual tables and table
   // declarations; only the component writes them.
-  int32_t ObjectCounterValue(ObjectCounter counter) const override {
+  int32_t ObjectCounterValue(ObjectCounter counter) const {
     return object_counters_[static_cast<std::size_t>(counter)];
   }
 
@@ -97,10 +94,19 @@ class DBUpdate : private engine::ControlLink {
   void ShowSummary();
 
   // One synchronisation of DBToUpdate with DBRef. Returns at once while this
-  // control runs. Error 4567..4571 for an empty, missing or identical file
-  // name, raised before anything changes; otherwise the error that ended
-  // the run, raised once its progress window has gone.
+  // control runs. Error 4567..4571 (kErrDBRefNotSet ...) for an empty,
+  // missing or identical file name, raised before anything changes;
+  // otherwise the error that ended the run, raised once its progress window
+  // has gone. A run that ends in an error has rolled its changes back and put
+  // the target back from the backup it made; the counters keep what was
+  // counted.
   void Update();
+  // Asks the run in progress to end at its next step as an error does:
+  // Update then raises kErrUserInterrupt and the target is as before. A long
+  // statement stops in its middle. Safe from any thread and from a signal
+  // handler (it only stores a flag); without a run in progress it does
+  // nothing, and the next Update starts afresh.
+  void Cancel() noexcept;
   // How the last run ended.
   RunOutcome LastRunOutcome() const { return last_run_outcome_; }
   // What the last run did, one entry per thing done in the order it was
@@ -123,6 +129,9 @@ class DBUpdate : private engine::ControlLink {
  private:
   friend class DBUpdateInternal;
   friend class UpdateRun;
+  // What a run holds while it lasts (the open databases, the engine) and the
+  // link through which the engine counts: kept out of this header.
+  class Internals;
 
   // One run, from the backup copy to the summary; stores an error it meets
   // as the pending error and returns.
@@ -131,16 +140,15 @@ class DBUpdate : private engine::ControlLink {
   // "3.0" 32, any other 0.
   static int32_t VersionToDbType(const std::string& version);
 
-  void SetCounterValue(Counter counter, int32_t value) override {
+  void SetCounterValue(Counter counter, int32_t value) {
     counters_[static_cast<std::size_t>(counter)] = value;
   }
-  void SetObjectCounterValue(ObjectCounter counter, int32_t value) override {
+  void SetObjectCounterValue(ObjectCounter counter, int32_t value) {
     object_counters_[static_cast<std::size_t>(counter)] = value;
   }
-  Host& host() override { return host_; }
-  void ReportChange(const Change& change) override { changes_.push_back(change); }
+  void ReportChange(const Change& change) { changes_.push_back(change); }
   // A warning met again (a later pass trying the same object) is kept once.
-  void ReportWarning(const Warning& warning) override;
+  void ReportWarning(const Warning& warning);
   void NotifyChanged(std::string_view property);
   // Stores value unless a run holds the lock; true when stored.
   bool SetLocked(std::string& member, std::string value, std::string_view property);
@@ -174,12 +182,8 @@ class DBUpdate : private engine::ControlLink {
   std::vector<Change> changes_;
   std::vector<Warning> warnings_;
 
-  // Held by a run only while it lasts.
-  dao::Workspace* workspace_ = nullptr;
-  std::shared_ptr<dao::Database> database_to_update_;
-  std::shared_ptr<dao::Database> reference_database_;
-  std::shared_ptr<engine::CActualizadorBase> engine_;
   RunOutcome last_run_outcome_ = RunOutcome::kNone;
+  std::unique_ptr<Internals> internals_;
   std::string last_backup_;
 };
 

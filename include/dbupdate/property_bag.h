@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "control/variant.h"
+#include "dbupdate/variant.h"
 
 namespace dbupdate {
 
