@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dao/catalog/field_changes.h"
 #include "dao/catalog/foreign_key_cache.h"
 #include "dao/catalog/index_changes.h"
 #include "dao/catalog/relation_changes.h"
@@ -68,13 +69,7 @@ class Catalog {
 
   TableChanges& table_changes() { return table_changes_; }
 
-  // Returns the new member's uid.
-  int64_t AppendField(TableState& table, FieldSpec field);
-  void DeleteField(TableState& table, const std::string& name);
-  void RenameField(TableState& table, int64_t uid, const std::string& name);
-  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength, Collate.
-  void ChangeField(TableState& table, const FieldSpec& changed);
-  void MoveField(TableState& table, int64_t uid, int16_t position);
+  FieldChanges& field_changes() { return field_changes_; }
 
   IndexChanges& index_changes() { return index_changes_; }
 
@@ -109,6 +104,7 @@ class Catalog {
   Connection& connection() { return connection_; }
 
  private:
+  friend class FieldChanges;
   friend class IndexChanges;
   friend class TableChanges;
   friend class RelationChanges;
@@ -151,6 +147,7 @@ class Catalog {
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
   TableChanges table_changes_{*this};
+  FieldChanges field_changes_{*this};
   IndexChanges index_changes_{*this};
   RelationChanges relation_changes_{*this};
 };

@@ -194,4 +194,29 @@ void Catalog::RefreshFromFile(TableState& table) {
   }
 }
 
+int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies) {
+  MarkPending(table);
+  std::vector<std::pair<int64_t, std::string>> fills;
+  for (const auto& copy : copies) {
+    const FieldSpec* source = nullptr;
+    const FieldSpec* target = nullptr;
+    for (const auto& field : table.spec.fields) {
+      if (field.uid == copy.source_uid) source = &field;
+      if (field.uid == copy.target_uid) target = &field;
+    }
+    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
+    if (target->attributes & dbAutoIncrField) continue;
+    const std::string fill = std::string(kConvertFunction) + "(" + FillSql(table, *source) + ", " +
+                             std::to_string(target->type) + ", " + std::to_string(target->size) +
+                             ", " + (target->allow_zero_length ? "1" : "0") + ")";
+    fills.emplace_back(target->uid, fill);
+  }
+  // The values are converted once, by the table's rebuild; only the row
+  // count is needed now.
+  auto stmt = connection_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
+  return stmt.Int(0);
+}
+
 }  // namespace dbupdate::dao

@@ -135,7 +135,7 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
   }
   if (table_) {
     Name();
-    const int64_t uid = catalog_.AppendField(*table_, field->detached_spec());
+    const int64_t uid = catalog_.field_changes().Append(*table_, field->detached_spec());
     field->Attach(table_, uid);
     field_cache_[uid] = field;
     return;
@@ -157,7 +157,7 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
 void TableDefObject::DeleteMember(std::string_view name) {
   if (table_) {
     Name();
-    catalog_.DeleteField(*table_, std::string(name));
+    catalog_.field_changes().Delete(*table_, std::string(name));
     return;
   }
   for (auto it = own_fields_.begin(); it != own_fields_.end(); ++it) {
