@@ -86,6 +86,7 @@ bool CActualizadorBase::CreatePartners(dao::Database& target, dao::Database& ref
     partner->SetRequired(reference_field->Required());
     partner->SetSize(reference_field->Size());
     partner->SetType(reference_field->Type());
+    partner->SetDeclaredType(reference_field->DeclaredType());
     partner->SetValidationRule(reference_field->ValidationRule());
     partner->SetValidationText(reference_field->ValidationText());
     partner->SetCollate(reference_field->Collate());

@@ -141,6 +141,7 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   field->SetRequired(reference_field.Required());
   field->SetSize(reference_field.Size());
   field->SetType(reference_field.Type());
+  field->SetDeclaredType(reference_field.DeclaredType());
   field->SetValidationRule(reference_field.ValidationRule());
   field->SetValidationText(reference_field.ValidationText());
   field->SetCollate(reference_field.Collate());

@@ -38,6 +38,9 @@ struct TableState {
   // Pending only: the fills that are stored columns copied as they are,
   // with the stored column's name.
   std::map<std::string, std::string> stored_columns;
+  // Pending only: by field uid, the stored column the field was when the
+  // table began to wait; its values are unchanged while that is its fill.
+  std::map<int64_t, std::string> own_columns;
   bool dropped = false;
 };
 
@@ -122,6 +125,7 @@ class Catalog {
   std::vector<std::string> Triggers(const std::string& table, const char* column, bool own);
   std::vector<const RelationSpec*> KeysOf(const std::string& table) const;
   std::string FillSql(const TableState& table, const FieldSpec& field) const;
+  std::string CopyFill(const TableState& table, const FieldSpec& source, FieldSpec& target) const;
   std::string FreePhysicalName(const std::string& name, const std::string& table) const;
   void RefreshFromFile(TableState& table);
   void ShowSystemTable();

@@ -2,6 +2,7 @@
 #include "dao/catalog/catalog_internal.h"
 
 #include "dao/catalog/schema_reader.h"
+#include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 
@@ -68,6 +69,11 @@ void NormaliseIndex(IndexSpec& index) {
     index.required = true;
     index.ignore_nulls = false;
   }
+}
+
+std::string TypeWordsOf(const FieldSpec& field) {
+  if (field.declared_type) return TypeWords(*field.declared_type);
+  return DeclaredType(field.type, field.size, (field.attributes & dbAutoIncrField) != 0);
 }
 
 }  // namespace dbupdate::dao

@@ -28,6 +28,10 @@ std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test
 void NormaliseField(FieldSpec& field);
 void NormaliseIndex(IndexSpec& index);
 
+// The words of the field's declared type (see TypeWords): as written, or
+// the layer's spelling of its Type and Size.
+std::string TypeWordsOf(const FieldSpec& field);
+
 // One change to the file, all or nothing: a savepoint around it, and
 // foreign keys not enforced while it runs (a dropped table must not
 // cascade). Outside the run's transaction the setting comes back after.

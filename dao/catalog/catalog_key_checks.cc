@@ -40,8 +40,10 @@ std::vector<std::string> Catalog::CheckedAfterRebuild(const TableState& table, b
                                 [&](const FieldSpec& f) { return f.name == pair.name; });
       auto fill =
           field == table.spec.fields.end() ? table.fills.end() : table.fills.find(field->uid);
-      values_kept =
-          values_kept && fill != table.fills.end() && table.stored_columns.count(fill->second);
+      auto own = field == table.spec.fields.end() ? table.own_columns.end()
+                                                  : table.own_columns.find(field->uid);
+      values_kept = values_kept && fill != table.fills.end() && own != table.own_columns.end() &&
+                    own->second == fill->second;
     }
     if (!values_kept) candidates.push_back(r.foreign_table);
   }

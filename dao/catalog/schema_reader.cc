@@ -113,8 +113,8 @@ Statement& TableReader::Cached(std::optional<Statement>& statement, const char* 
   return *statement;
 }
 
-// SQLite's own view of a column, from the statement it keeps: the DEFAULT of
-// an expression without its parentheses. Every key column reads Required,
+// SQLite's own view of a column, from the statement it keeps: the DEFAULT as
+// written, an expression in its parentheses. Every key column reads Required,
 // whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
@@ -137,7 +137,7 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     const std::string& name = def.name;
     if (def.generated) {
       table.generated_columns.push_back(
-          {QuoteIdentifier(name) + (def.declared_type.empty() ? "" : " " + def.declared_type) +
+          {QuoteIdentifier(name) + (def.type_text.empty() ? "" : " " + def.type_text) +
                (def.collate.empty() ? "" : " COLLATE " + QuoteIdentifier(def.collate)) +
                " GENERATED ALWAYS AS (" + *def.generated + ")" +
                (def.generated_stored ? " STORED" : " VIRTUAL"),
@@ -158,11 +158,8 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     }
     const int position = key_position(name);
     field.required = def.not_null || position > 0;
-    if (def.default_text) {
-      const std::string& text = *def.default_text;
-      const bool expression = text.size() >= 2 && text.front() == '(' && text.back() == ')';
-      field.default_text = expression ? text.substr(1, text.size() - 2) : text;
-    }
+    field.key_without_not_null = position > 0 && !def.not_null;
+    field.default_text = def.default_text;
     if (position > 0) key_columns_.emplace_back(position, name);
     field.allow_zero_length = IsTextType(field.type);
     field.collate = def.collate;
@@ -192,7 +189,7 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
     if (Extra(field_extras_, table.name, kAutoIncrementSetting, name)) {
       field.attributes |= dbAutoIncrField;
     }
-    field.declared_type = declared;
+    field.declared_type = def.type_text;
     table.fields.push_back(std::move(field));
   }
 }
@@ -236,7 +233,8 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
   if (!table.without_rowid && key.fields.size() == 1 &&
       !(column_level && key.fields[0].descending)) {
     for (auto& field : table.fields) {
-      if (field.name == key.fields[0].name && Squeezed(field.declared_type) == "INTEGER") {
+      if (field.name == key.fields[0].name && field.declared_type &&
+          Squeezed(*field.declared_type) == "INTEGER") {
         field.attributes |= dbAutoIncrField;
       }
     }

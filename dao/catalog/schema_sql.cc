@@ -9,6 +9,7 @@
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 #include "dao/sql/sql_ast.h"
+#include "dao/sql/sql_tokenizer.h"
 #include "dao/storage/connection.h"
 #include "dbupdate/error.h"
 
@@ -22,8 +23,19 @@ std::string Upper(std::string text) {
 }
 
 std::string DeclaredOf(const FieldSpec& field, bool alias) {
-  if (!field.declared_type.empty()) return field.declared_type;
+  if (field.declared_type) return *field.declared_type;
   return DeclaredType(field.type, field.size, alias || (field.attributes & dbAutoIncrField));
+}
+
+// SQLite makes the sole INTEGER key column of a rowid table the rowid: the
+// declared type of a sole key says whether the field is auto-increment.
+std::optional<std::string> KeyDeclaredType(const FieldSpec& field, bool sole_key) {
+  if (!field.declared_type || !sole_key || field.type != dbLong) return field.declared_type;
+  const bool numbered = (field.attributes & dbAutoIncrField) != 0;
+  if (numbered == (Upper(TypeWords(*field.declared_type)) == "INTEGER")) {
+    return field.declared_type;
+  }
+  return std::string(numbered ? "INTEGER" : "INT");
 }
 
 // The generated columns that follow the field; with no field, those that
@@ -64,7 +76,7 @@ FieldSpec WrittenField(const TableSpec& table, const FieldSpec& field) {
   if (!table.strict) return field;
   static const char* const kStrictTypes[] = {"INT", "INTEGER", "REAL", "TEXT", "BLOB", "ANY"};
   FieldSpec written = field;
-  const std::string declared = Upper(field.declared_type);
+  const std::string declared = Upper(field.declared_type ? TypeWords(*field.declared_type) : "");
   for (const char* type : kStrictTypes) {
     if (declared == type) return written;
   }
@@ -105,13 +117,13 @@ bool IsRowidAlias(const TableSpec& table, const FieldSpec& field) {
   if (table.without_rowid || !key || key->fields.size() != 1 || key->fields[0].name != field.name) {
     return false;
   }
-  if (!field.declared_type.empty()) return Upper(field.declared_type) == "INTEGER";
   return field.type == dbLong && (field.attributes & dbAutoIncrField);
 }
 
 std::string ColumnSql(const FieldSpec& field, bool in_primary_key, bool autoincrement_key,
                       const std::string& key_name) {
-  std::string sql = QuoteIdentifier(field.name) + " " + DeclaredOf(field, autoincrement_key);
+  const std::string type = DeclaredOf(field, autoincrement_key);
+  std::string sql = QuoteIdentifier(field.name) + (type.empty() ? "" : " " + type);
   if ((field.required && !field.nulls_kept) || in_primary_key) sql += " NOT NULL";
   if (autoincrement_key) {
     sql += " CONSTRAINT " + QuoteIdentifier(key_name) + " PRIMARY KEY AUTOINCREMENT";
@@ -169,9 +181,15 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
     if (key) {
       for (const auto& key_field : key->fields) in_key = in_key || key_field.name == field.name;
     }
-    const bool autoincrement_key = table.autoincrement && in_key && IsRowidAlias(table, field);
+    const bool alias = in_key && IsRowidAlias(table, field);
+    const bool autoincrement_key = table.autoincrement && alias;
     column_key = column_key || autoincrement_key;
-    add(ColumnSql(WrittenField(table, field), in_key, autoincrement_key, key ? key->name : ""));
+    FieldSpec written = WrittenField(table, field);
+    written.declared_type = KeyDeclaredType(
+        written, in_key && !table.without_rowid && key->fields.size() == 1);
+    if (in_key && field.key_without_not_null) written.required = false;
+    add(ColumnSql(written, in_key && !field.key_without_not_null, autoincrement_key,
+                  key ? key->name : ""));
     AddGenerated(table, &field.name, add);
   }
   for (const auto& generated : table.generated_columns) {
@@ -265,6 +283,42 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
                 std::string("Syntax error in ") +
                     (is_default ? "default value" : "validation rule") + " '" + text +
                     "' of field '" + field + "'.",
+                kErrorSource);
+  }
+}
+
+std::string TypeWords(std::string_view written) {
+  std::vector<sql::Token> tokens;
+  try {
+    tokens = sql::Tokenize(written);
+  } catch (const Error&) {
+    return std::string(written);
+  }
+  std::string words;
+  bool in_size = false;
+  for (const auto& token : tokens) {
+    if (token.kind == sql::TokenKind::kEnd) break;
+    const bool is_name = token.kind == sql::TokenKind::kWord ||
+                         token.kind == sql::TokenKind::kQuotedName ||
+                         token.kind == sql::TokenKind::kString;
+    if (token.kind == sql::TokenKind::kOperator && token.text == "(") in_size = true;
+    if (is_name && !in_size && !words.empty()) words += ' ';
+    words += is_name ? sql::Unquote(token) : std::string(token.text);
+  }
+  return words;
+}
+
+void ValidateTypeName(const std::string& text, const std::string& field) {
+  bool exact = false;
+  try {
+    const sql::CreateTable parsed = sql::ParseCreateTable("CREATE TABLE t (c " + text + ")");
+    exact = parsed.columns.size() == 1 && parsed.constraints.empty() &&
+            parsed.columns[0].type_text == text;
+  } catch (const Error&) {
+    exact = false;
+  }
+  if (!exact) {
+    throw Error(3259, "Invalid field data type '" + text + "' of field '" + field + "'.",
                 kErrorSource);
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dao/model/table_spec.h"
@@ -40,6 +41,15 @@ std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, b
 // Throws 3075 unless text is exactly one DEFAULT value (is_default) or one
 // CHECK expression: no text can end the statement it is written into.
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field);
+
+// The words of a type as written, as SQLite reads them: quotes taken off,
+// words joined by one blank, a size without blanks ("NUMERIC ( 10 , 2 )"
+// gives "NUMERIC(10,2)").
+std::string TypeWords(std::string_view written);
+
+// Throws 3259 unless text is exactly one declared type, as a column
+// definition takes it: nothing in it can end the definition.
+void ValidateTypeName(const std::string& text, const std::string& field);
 
 // The table's declaration beyond fields and indexes, and the table with another.
 TableDeclaration DeclarationOf(const TableSpec& table);

@@ -74,19 +74,36 @@ std::string SplitSize(const std::string& text, int64_t& size) {
 
 FieldTypeInfo ByAffinity(const std::string& upper) {
   if (upper.find("INT") != std::string::npos) return {dbLong, 4};
-  if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
-      upper.find("TEXT") != std::string::npos) {
-    return {dbMemo, 0};
+  switch (StorageOf(upper)) {
+    case 'T':
+      return {dbMemo, 0};
+    case 'B':
+      return {dbLongBinary, 0};
+    case 'R':
+      return {dbDouble, 8};
+    default:
+      return {dbDecimal, 17};
   }
-  if (upper.empty() || upper.find("BLOB") != std::string::npos) return {dbLongBinary, 0};
-  if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
-      upper.find("DOUB") != std::string::npos) {
-    return {dbDouble, 8};
-  }
-  return {dbDecimal, 17};
 }
 
 }  // namespace
+
+char StorageOf(std::string_view type_words) {
+  const std::string upper = Normalised(type_words);
+  if (upper.find("INT") != std::string::npos) return 'N';
+  if (upper.find("CHAR") != std::string::npos || upper.find("CLOB") != std::string::npos ||
+      upper.find("TEXT") != std::string::npos) {
+    return 'T';
+  }
+  if (upper.empty() || upper.find("BLOB") != std::string::npos) return 'B';
+  if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
+      upper.find("DOUB") != std::string::npos) {
+    return 'R';
+  }
+  return 'N';
+}
+
+bool IsDateOnly(std::string_view type_words) { return Normalised(type_words) == "DATE"; }
 
 bool IsTextType(int16_t type) { return type == dbText || type == dbMemo; }
 

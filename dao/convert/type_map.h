@@ -17,6 +17,14 @@ struct FieldTypeInfo {
 // Type and Size of a column declared as declared_type (any case, any blanks).
 FieldTypeInfo TypeFromDeclared(std::string_view declared_type);
 
+// How a column of that declared type (its words, unquoted) stores what it is given,
+// by SQLite's affinity rules; INTEGER and NUMERIC store alike, so both give
+// 'N'. 'T' text, 'R' real, 'B' as given.
+char StorageOf(std::string_view type_words);
+
+// The field of type words (see TypeWords) is a date field declared DATE.
+bool IsDateOnly(std::string_view type_words);
+
 // The declared type the layer writes; auto_increment chooses INTEGER over
 // INT for dbLong, since only an INTEGER key column is the rowid alias.
 // Throws 3259 for a type number the model does not know.

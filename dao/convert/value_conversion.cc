@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/text.h"
+#include "dao/convert/date_forms.h"
 #include "dao/model/objects.h"
 
 namespace dbupdate::dao {
@@ -502,11 +503,18 @@ void ConvertFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   field.type = static_cast<int16_t>(sqlite3_value_int(argv[1]));
   field.size = sqlite3_value_int(argv[2]);
   field.allow_zero_length = sqlite3_value_int(argv[3]) != 0;
+  field.date_only = sqlite3_value_int(argv[4]) != 0;
   if (value.kind == ValueRef::Kind::kText && value.bytes.empty() && !field.allow_zero_length) {
     sqlite3_result_null(context);  // an empty text is simply not written
     return;
   }
-  Conversion conversion = ConvertToType(value, field);
+  Conversion conversion;
+  if (field.type == dbDate && value.kind != ValueRef::Kind::kNull) {
+    auto date = DateFromSqliteForm(value, field.date_only);
+    conversion = date ? Conversion{Value(std::move(*date))} : Conversion{Value(), kConversionError};
+  } else {
+    conversion = ConvertToType(value, field);
+  }
   if (conversion.error == kConversionError) {
     ++counts.unconvertible;
     sqlite3_result_null(context);
@@ -524,7 +532,7 @@ std::shared_ptr<ConversionCounts> RegisterConvertFunction(Connection& connection
   auto counts = std::make_shared<ConversionCounts>();
   auto* holder = new std::shared_ptr<ConversionCounts>(counts);
   const int rc =
-      sqlite3_create_function_v2(connection.handle(), kConvertFunction, 4,
+      sqlite3_create_function_v2(connection.handle(), kConvertFunction, 5,
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, holder,
                                  ConvertFunction, nullptr, nullptr, DestroyCounts);
   if (rc != SQLITE_OK) ThrowSqlite(connection.handle(), rc);  // xDestroy has freed holder

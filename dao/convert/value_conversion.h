@@ -29,6 +29,8 @@ struct FieldShape {
   int32_t size = 0;  // characters of a text, bytes of a binary; 0 is unbounded
   bool allow_zero_length = true;
   bool required = false;
+  // A date field declared DATE: a date without a time of day is kept so.
+  bool date_only = false;
 };
 
 // A value seen without owning it: what an SQL function or a caller hands in.
@@ -74,11 +76,13 @@ struct ConversionCounts {
 
 inline constexpr const char* kConvertFunction = "dbu_convert";
 
-// Registers dbu_convert(value, type, size, allow_zero_length) on the
-// connection, for conversions inside one INSERT ... SELECT or UPDATE: a
+// Registers dbu_convert(value, type, size, allow_zero_length, date_only) on
+// the connection, for conversions inside one INSERT ... SELECT or UPDATE: a
 // value it cannot convert becomes null, a text too long is cut to size, an
 // empty text into a field refusing zero-length strings becomes null, and
-// the first two are counted. The counts live as long as the registration or
+// the first two are counted. Into a date field it reads every form of date
+// SQLite's date functions read (DateFromSqliteForm), not only the desktop
+// engine's. The counts live as long as the registration or
 // the caller's pointer, whichever is longer. The function is direct-only:
 // no schema, trigger or view of a file can call it.
 std::shared_ptr<ConversionCounts> RegisterConvertFunction(Connection& connection);

@@ -134,7 +134,7 @@ TEST(ValueConversionTest, SqlFunctionConvertsAndCountsInOneStatement) {
   db->Exec(
       "CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, n INT, s VARCHAR(3));"
       "INSERT INTO t (id, a) VALUES (1, ' 12 '), (2, 'abc'), (3, ''), (4, NULL), (5, 'abcdef');"
-      "UPDATE t SET n = dbu_convert(a, 4, 4, 0), s = dbu_convert(a, 10, 3, 0);");
+      "UPDATE t SET n = dbu_convert(a, 4, 4, 0, 0), s = dbu_convert(a, 10, 3, 0, 0);");
   auto rows = db->Prepare("SELECT n, s FROM t ORDER BY id");
   const Value expected[][2] = {{Value(12), Value(" 12")},
                                {Value(), Value("abc")},
@@ -154,7 +154,7 @@ TEST(ValueConversionTest, SqlFunctionCannotRunFromTheSchema) {
   testing::TempDir dir;
   auto db = Connection::Open(dir.File("v.db"), OpenMode::kCreate);
   RegisterConvertFunction(*db);
-  db->Exec("CREATE TABLE t (a TEXT); CREATE VIEW v AS SELECT dbu_convert(a, 4, 4, 0) FROM t;");
+  db->Exec("CREATE TABLE t (a TEXT); CREATE VIEW v AS SELECT dbu_convert(a, 4, 4, 0, 0) FROM t;");
   EXPECT_THROW(db->Exec("SELECT * FROM v"), Error);
 }
 

@@ -108,6 +108,12 @@ class Field : public Object {
   virtual void SetType(int16_t type) = 0;
   virtual int32_t Size() const = 0;
   virtual void SetSize(int32_t size) = 0;
+  // The column's declared type as the file writes it: as its writer wrote
+  // it, quotes included ("" for none), or the layer's spelling of Type and
+  // Size. Setting it (before Append, after Type and Size) sets Type and
+  // Size from it; a text that is not exactly one type name fails with 3259.
+  virtual std::string DeclaredType() const = 0;
+  virtual void SetDeclaredType(const std::string& declared) = 0;
   virtual int32_t Attributes() const = 0;
   virtual void SetAttributes(int32_t attributes) = 0;
   // Null when the field has no default; else the default's text as written.

@@ -24,14 +24,19 @@ struct FieldSpec {
   // keeps them until they are edited): the column takes nulls, the system
   // table says Required and triggers of our own refuse new ones.
   bool nulls_kept = false;
+  // A key column its file declares without NOT NULL (the rowid, or a key
+  // that SQLite's rowid tables let hold nulls): written back so. A key of
+  // the layer's own is written NOT NULL.
+  bool key_without_not_null = false;
   bool allow_zero_length = true;
   std::string validation_rule;  // CHECK expression, verbatim
   std::string validation_text;  // that CHECK's constraint name
   // Unappended fields only: where Append places the field; unset, at the end.
   std::optional<int16_t> ordinal;
-  // The declared type as read, kept verbatim through rebuilds; empty for a
-  // field made through the layer, written from Type and Size.
-  std::string declared_type;
+  // The declared type exactly as written (quotes and blanks kept; "" for a
+  // column declared without one), kept through rebuilds; none for a field
+  // made through the layer, written from Type and Size.
+  std::optional<std::string> declared_type;
   std::string collate;
 };
 

@@ -39,6 +39,9 @@ struct ColumnDef {
   // parentheses with no blanks and signs as written: "VARCHAR(50)",
   // "DECIMAL(10,2)", "UNSIGNED BIG INT"; "" when none.
   std::string declared_type;
+  // The type exactly as written: quotes, blanks and comments between its
+  // words kept; "" when none.
+  std::string type_text;
   bool not_null = false;
   std::optional<std::string> default_text;  // verbatim text of the DEFAULT value or expression
   std::vector<CheckConstraint> checks;
@@ -47,6 +50,7 @@ struct ColumnDef {
   bool primary_key_descending = false;
   bool autoincrement = false;
   bool unique = false;
+  std::string unique_name;  // CONSTRAINT name before UNIQUE, unquoted
   std::string collate;
   std::optional<std::string> generated;  // expression of GENERATED ALWAYS AS
   bool generated_stored = false;         // STORED rather than VIRTUAL

@@ -124,7 +124,11 @@ bool CreateParser::AtTableConstraint() const {
 ColumnDef CreateParser::Column(CreateTable& table) {
   ColumnState state;
   state.column.name = cursor_.ExpectName("a column name");
+  const std::size_t type_first = cursor_.index();
   state.column.declared_type = TypeName();
+  if (cursor_.index() != type_first) {
+    state.column.type_text = cursor_.Verbatim({type_first, cursor_.index()});
+  }
   while (!cursor_.AtOperator(",") && !cursor_.AtOperator(")")) ColumnConstraint(state, table);
   return std::move(state.column);
 }
@@ -179,6 +183,7 @@ void CreateParser::ColumnConstraint(ColumnState& state, CreateTable& table) {
     ConflictClause();
   } else if (cursor_.AcceptKeyword("UNIQUE")) {
     column.unique = true;
+    column.unique_name = std::move(name);
     ConflictClause();
   } else if (cursor_.AtKeyword("CHECK")) {
     cursor_.Next();

@@ -7,7 +7,7 @@ namespace dbupdate::dao {
 
 std::string DeclaredTypeOf(Field& field) {
   try {
-    return DeclaredType(field.Type(), field.Size(), (field.Attributes() & dbAutoIncrField) != 0);
+    return field.DeclaredType();
   } catch (const Error&) {
     return "type " + std::to_string(field.Type());
   }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/sqlite/model_objects.h"
 
@@ -150,9 +151,9 @@ int16_t FieldObject::Type() const { return spec().type; }
 void FieldObject::SetType(int16_t type) {
   if (type == Type()) return;
   RefuseWhenAppended("Type");
-  DeclaredType(type, spec_.size, false);
+  dao::DeclaredType(type, spec_.size, false);
   spec_.type = type;
-  spec_.declared_type.clear();
+  spec_.declared_type.reset();
   if (const int32_t fixed = FixedSize(type)) spec_.size = fixed;
 }
 
@@ -169,7 +170,23 @@ void FieldObject::SetSize(int32_t size) {
     throw Error(3001, "Invalid argument: size " + std::to_string(size) + ".", kErrorSource);
   }
   spec_.size = size;
-  spec_.declared_type.clear();
+  spec_.declared_type.reset();
+}
+
+std::string FieldObject::DeclaredType() const {
+  const FieldSpec& field = spec();
+  if (field.declared_type) return *field.declared_type;
+  return dao::DeclaredType(field.type, field.size, (field.attributes & dbAutoIncrField) != 0);
+}
+
+void FieldObject::SetDeclaredType(const std::string& declared) {
+  if (spec().declared_type == declared) return;
+  RefuseWhenAppended("DeclaredType");
+  ValidateTypeName(declared, spec_.name);
+  const FieldTypeInfo info = TypeFromDeclared(TypeWords(declared));
+  spec_.type = info.type;
+  spec_.size = info.size;
+  spec_.declared_type = declared;
 }
 
 int32_t FieldObject::Attributes() const { return spec().attributes; }
@@ -183,7 +200,7 @@ void FieldObject::SetAttributes(int32_t attributes) {
   }
   RefuseWhenAppended("Attributes");
   spec_.attributes = attributes;
-  spec_.declared_type.clear();
+  spec_.declared_type.reset();
 }
 
 Value FieldObject::DefaultValue() const {

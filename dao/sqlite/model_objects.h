@@ -27,6 +27,8 @@ class FieldObject : public Field {
   void SetType(int16_t type) override;
   int32_t Size() const override;
   void SetSize(int32_t size) override;
+  std::string DeclaredType() const override;
+  void SetDeclaredType(const std::string& declared) override;
   int32_t Attributes() const override;
   void SetAttributes(int32_t attributes) override;
   Value DefaultValue() const override;
