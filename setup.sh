@@ -6,9 +6,9 @@ cd "$(dirname "$0")"
 
 # The Qt front end and its offscreen tests need qt6-base-dev (its platform
 # plugins come with it); tools/screenshots.sh needs a virtual X server, a
-# way to press keys there, a screen grabber and a font.
+# window manager for it, a way to press keys there, a screen grabber and a font.
 packages="build-essential cmake ninja-build pkg-config libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev
-  qt6-base-dev qt6-qpa-plugins xvfb xauth xdotool scrot fonts-dejavu-core"
+  qt6-base-dev qt6-qpa-plugins xvfb xauth openbox xdotool scrot fonts-dejavu-core"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -19,5 +19,5 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DDBUPDATE_WERROR=ON
 cmake --build build

@@ -133,7 +133,7 @@ void Run(int64_t rows, const fs::path& dir) {
        [](const std::string& copy) {
          auto db = OpenDatabaseFile(copy, true, false, Secret());
          RegisterConvertFunction(*db);
-         db->Exec("UPDATE T SET b = dbu_convert(a, 4, 4, 0)");
+         db->Exec("UPDATE T SET b = dbu_convert(a, 4, 4, 0, 0)");
        },
        [](const std::string& copy) { Shell(copy, "UPDATE T SET b = CAST(a AS INTEGER)"); }},
       {"compaction into format 4",

@@ -1,12 +1,15 @@
 // Times the two bulk record deletions of a run against the statements a
 // developer would type into the sqlite3 shell, on copies of the same files
 // in the same run: a new relation over a foreign table with 1% orphans, and
-// a new primary key over a table with 1% null keys. Prints the ratios.
+// a new primary key over a table with 1% null keys. Prints the ratios; then
+// the same run keeping the deleted rows in a quarantine against the run
+// without one (the best of five each, alternating).
 //
 //   wrong_values_bench [foreign_rows]     (default 1000000; primary table a tenth)
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <iostream>
 #include <string>
 
+#include "dao/records/quarantine.h"
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/connection.h"
 #include "engine/actualizador_base.h"
@@ -104,14 +108,20 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs the engine on a copy of the target, with the reference beside it.
+// Runs the engine on a copy of the target, with the reference beside it, in
+// one transaction as a run does; quarantine: where the deleted rows go ("" none).
 double RunEngine(const std::string& reference_path, const std::string& target_path,
-                 BenchControl& control) {
+                 BenchControl& control, const std::string& quarantine = "") {
   return Seconds([&] {
     dbupdate::dao::DBEngine engine;
     auto& workspace = engine.Workspaces(0);
     auto reference = workspace.OpenDatabase(reference_path, false, true, "");
     auto target = workspace.OpenDatabase(target_path, true, false, "");
+    if (!quarantine.empty()) {
+      target->KeepRemovedRowsIn(
+          std::make_shared<dbupdate::dao::Quarantine>(quarantine, "2000-01-01 00:00:00"));
+    }
+    target->BeginTransaction();
     dbupdate::ProgressHostScope scope(control.host());
     dbupdate::engine::CActualizadorBase actualizador;
     actualizador.SetControlDBU(&control);
@@ -155,6 +165,29 @@ struct Scenario {
   Counter deletions;
 };
 
+// The run with the quarantine against the run without, on fresh copies.
+void TimeQuarantine(const std::filesystem::path& folder, const Scenario& s,
+                    const std::string& reference) {
+  const std::string original = (folder / (s.name + "_original.db")).string();
+  Exec(original, s.target_schema_and_rows);
+  double best_without = 1e9;
+  double best_with = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    for (const bool keep : {false, true}) {
+      const std::string copy = (folder / (s.name + "_round.db")).string();
+      const std::string quarantine = (folder / (s.name + "_round.quarantine.db")).string();
+      std::filesystem::remove(copy);
+      std::filesystem::remove(quarantine);
+      std::filesystem::copy_file(original, copy);
+      BenchControl control;
+      const double seconds = RunEngine(reference, copy, control, keep ? quarantine : "");
+      (keep ? best_with : best_without) = std::min(keep ? best_with : best_without, seconds);
+    }
+  }
+  std::printf("%-12s without quarantine %.3f s  with %.3f s  ratio %.3f\n", s.name.c_str(),
+              best_without, best_with, best_with / best_without);
+}
+
 void Run(const std::filesystem::path& folder, const Scenario& s) {
   const std::string reference = (folder / (s.name + "_ref.db")).string();
   const std::string engine_copy = (folder / (s.name + "_engine.db")).string();
@@ -172,6 +205,7 @@ void Run(const std::filesystem::path& folder, const Scenario& s) {
               s.name.c_str(), engine, shell, engine / shell, control.CounterValue(s.deletions),
               static_cast<long long>(engine_rows),
               engine_rows == shell_rows ? "" : "  (differs from the shell's result)");
+  TimeQuarantine(folder, s, reference);
 }
 
 }  // namespace

@@ -92,7 +92,12 @@ TEST_F(AccountTest, TheDryRunsPlanIsTheChangeListOfTheRealRunThatFollows) {
   // The same list after the counters of a real run.
   testing::MakeDatabaseFile(target_ = dir_.File("again.db"), kTarget);
   const CommandResult summary = Update({"--summary"});
-  EXPECT_EQ(summary.out.substr(summary.out.find('\n')), plan.out.substr(plan.out.find('\n')));
+  // The lines between the heading and the quarantine's, which names each its own file.
+  const auto changes = [](const std::string& out) {
+    const std::size_t start = out.find('\n');
+    return out.substr(start, out.find("Quarantine: ") - start);
+  };
+  EXPECT_EQ(changes(summary.out), changes(plan.out));
   EXPECT_TRUE(summary.out.starts_with("Changes: ")) << summary.out;
 }
 
@@ -167,6 +172,41 @@ TEST_F(AccountTest, ForbidDataLossLeavesATargetWhosePlanDropsAColumnWithDataAsIt
   const CommandResult allowed = Update({"--forbid-data-loss", "--json"});
   EXPECT_EQ(allowed.status, 0) << allowed.err;
   EXPECT_NE(allowed.out.find("\"object\": \"relation\""), std::string::npos) << allowed.out;
+}
+
+TEST_F(AccountTest, ACompletedRunWarnsOfEveryDifferenceItLeavesOnce) {
+  // The engine compares a relation's attributes and fields, not the table it
+  // refers to; the unique index cannot be made over duplicates and is warned
+  // of by its own step, once.
+  const std::string tables =
+      "CREATE TABLE P(id INTEGER PRIMARY KEY);"
+      "CREATE TABLE Q(id INTEGER PRIMARY KEY);";
+  testing::MakeDatabaseFile(reference_ = dir_.File("to-p.db"),
+                            tables +
+                                "CREATE TABLE C(id INTEGER PRIMARY KEY, p INT,"
+                                " CONSTRAINT R FOREIGN KEY(p) REFERENCES P(id));"
+                                "CREATE UNIQUE INDEX ux ON C(p);");
+  testing::MakeDatabaseFile(target_ = dir_.File("to-q.db"),
+                            tables +
+                                "CREATE TABLE C(id INTEGER PRIMARY KEY, p INT,"
+                                " CONSTRAINT R FOREIGN KEY(p) REFERENCES Q(id));"
+                                "INSERT INTO P VALUES (5); INSERT INTO Q VALUES (5);"
+                                "INSERT INTO C VALUES (1, 5), (2, 5);");
+  const CommandResult result = Update({"--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::size_t warnings = result.out.find("\"warnings\": [");
+  const std::string list =
+      result.out.substr(warnings, result.out.find("],\n", warnings) - warnings);
+  EXPECT_NE(list.find("{\"action\": \"differs\", \"object\": \"relation\", \"table\": \"C\", "
+                      "\"name\": \"R\", \"count\": null, \"text\": \"The relation R differs "
+                      "from the reference: Table.\"}"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("\"notCreated\", \"object\": \"index\", \"table\": \"C\", \"name\": \"ux\""),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("\"differs\", \"object\": \"index\""), std::string::npos) << list;
+  EXPECT_EQ(Update({"--strict"}).status, 5);
 }
 
 TEST(ChangeListTextTest, SpanishWordsAndTheWarningsAtTheEnd) {

@@ -168,5 +168,220 @@ TEST_F(ShellFilesTest, NumbersBecomeDatesByTheirSize) {
                                      "'2017-02-21 00:00:00'|'2017-02-21 18:04:12'"));
 }
 
+// A new NOT NULL field over rows that hold no value for it: the rows keep
+// their null, a null written into that field is refused, and an edit of
+// another column of an old row goes through, as the application makes it.
+TEST_F(ShellFilesTest, AnOldRowIsEditedAfterANewRequiredField) {
+  Make(
+      "CREATE TABLE subscriptions (uid INTEGER PRIMARY KEY, subscriber_count INTEGER,"
+      " notification_mode TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'plain');",
+      "CREATE TABLE subscriptions (uid INTEGER PRIMARY KEY, subscriber_count INTEGER);"
+      "INSERT INTO subscriptions VALUES (1, 21000000), (2, 5);");
+  ExpectConverges();
+  Target("UPDATE subscriptions SET subscriber_count = 21900000 WHERE uid = 1;");
+  Target("UPDATE subscriptions SET notification_mode = 'all' WHERE uid = 2;");
+  EXPECT_THAT(Target("SELECT uid, subscriber_count, quote(notification_mode), kind"
+                     " FROM subscriptions ORDER BY uid;"),
+              ::testing::ElementsAre("1|21900000|NULL|plain", "2|5|'all'|plain"));
+  for (const char* refused :
+       {"INSERT INTO subscriptions (uid, subscriber_count) VALUES (3, 1);",
+        "UPDATE subscriptions SET notification_mode = NULL WHERE uid = 2;",
+        "UPDATE subscriptions SET notification_mode = NULL, subscriber_count = 0 WHERE uid = 1;",
+        "INSERT INTO subscriptions (uid, notification_mode, kind) VALUES (4, 'x', NULL);"}) {
+    const ShellResult result = RunShell(target_, refused);
+    EXPECT_NE(result.status, 0) << refused;
+  }
+  // The field with a default holds no null: NOT NULL is declared, no trigger guards it.
+  EXPECT_THAT(Target("SELECT \"notnull\" FROM pragma_table_info('subscriptions')"
+                     " WHERE name = 'kind';"),
+              ::testing::ElementsAre("1"));
+  EXPECT_THAT(Target("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'"
+                     " AND sql LIKE '%kind%';"),
+              ::testing::ElementsAre("0"));
+}
+
+// Once no row holds a null, a later rebuild declares the field NOT NULL in
+// the table itself and the guard goes.
+TEST_F(ShellFilesTest, ARequiredFieldWithoutNullsIsDeclaredNotNull) {
+  Make("CREATE TABLE s (uid INTEGER PRIMARY KEY, mode TEXT NOT NULL, n INT DEFAULT 2);",
+       "CREATE TABLE s (uid INTEGER PRIMARY KEY, mode TEXT, n INT DEFAULT 1);"
+       "INSERT INTO s VALUES (1, 'a', 1), (2, 'b', 2);");
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_THAT(Target("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger';"),
+              ::testing::ElementsAre("0"));
+  EXPECT_THAT(Target("SELECT uid, mode, n FROM s ORDER BY uid;"),
+              ::testing::ElementsAre("1|a|1", "2|b|2"));
+}
+
+// Defaults and NOT NULL added to and taken from existing fields.
+TEST_F(ShellFilesTest, DefaultsAndNotNullOfExistingFieldsFollowTheReference) {
+  Make(
+      "CREATE TABLE g (id INTEGER PRIMARY KEY, score NUMERIC DEFAULT 0 NOT NULL, a TEXT,"
+      " b TEXT NOT NULL DEFAULT '', c REAL DEFAULT (julianday('now')), d INT NOT NULL);",
+      "CREATE TABLE g (id INTEGER PRIMARY KEY, score NUMERIC NOT NULL, a TEXT DEFAULT 'x',"
+      " b TEXT, c REAL, d INT);"
+      "INSERT INTO g VALUES (1, 10, 'p', 'q', 2.5, 4), (2, 20.5, NULL, 'r', NULL, 5);");
+  const auto before = Target("SELECT quote(score), quote(a), quote(b), quote(c), d FROM g;");
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_EQ(Target("SELECT quote(score), quote(a), quote(b), quote(c), d FROM g;"), before);
+  Target("INSERT INTO g (id, d) VALUES (3, 6);");
+  EXPECT_THAT(Target("SELECT score, quote(a), quote(b), c > 2400000, d FROM g WHERE id = 3;"),
+              ::testing::ElementsAre("0|NULL|''|1|6"));
+}
+
+// Two tables with the same UNIQUE constraint, both rebuilt in one run: each
+// keeps its constraint as declared, and no index name meets another.
+TEST_F(ShellFilesTest, TwoTablesWithTheSameUniqueColumnsAreRebuiltInOneRun) {
+  Make(
+      "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT NOT NULL, key TEXT NOT NULL,"
+      " v TEXT DEFAULT 'n', UNIQUE (libraryID, key));"
+      "CREATE TABLE collections (id INTEGER PRIMARY KEY, libraryID INT NOT NULL,"
+      " key TEXT NOT NULL, name TEXT DEFAULT 'n', code TEXT CONSTRAINT one_code UNIQUE,"
+      " other TEXT UNIQUE, CONSTRAINT one_key UNIQUE (libraryID, key));",
+      "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT NOT NULL, key TEXT NOT NULL,"
+      " v TEXT DEFAULT 'o', UNIQUE (libraryID, key));"
+      "CREATE TABLE collections (id INTEGER PRIMARY KEY, libraryID INT NOT NULL,"
+      " key TEXT NOT NULL, name TEXT DEFAULT 'o', code TEXT CONSTRAINT one_code UNIQUE,"
+      " other TEXT UNIQUE, CONSTRAINT one_key UNIQUE (libraryID, key));"
+      "INSERT INTO items VALUES (1, 1, 'A', 'x'), (2, 1, 'B', 'y');"
+      "INSERT INTO collections VALUES (1, 1, 'A', 'c', 'k', 'o');");
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_THAT(Target("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"
+                     " AND sql IS NOT NULL;"),
+              ::testing::ElementsAre("0"));
+  EXPECT_NE(RunShell(target_, "INSERT INTO items VALUES (3, 1, 'A', 'z');").status, 0);
+}
+
+// A relation over a column the application already indexes adds no index
+// of its own: the target holds the indexes the reference holds.
+TEST_F(ShellFilesTest, ARelationOverAnIndexedColumnAddsNoIndex) {
+  Make(
+      "CREATE TABLE authors (id INTEGER PRIMARY KEY, name TEXT);"
+      "CREATE TABLE books (id INTEGER PRIMARY KEY, author_id INT REFERENCES authors (id),"
+      " title TEXT);"
+      "CREATE INDEX books_author ON books (author_id);",
+      "CREATE TABLE authors (id INTEGER PRIMARY KEY, name TEXT);"
+      "CREATE TABLE books (id INTEGER PRIMARY KEY, author_id INT, title TEXT);"
+      "CREATE INDEX books_author ON books (author_id);"
+      "INSERT INTO authors VALUES (1, 'a');"
+      "INSERT INTO books VALUES (1, 1, 't'), (2, NULL, 'u');");
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_THAT(Target("SELECT name FROM sqlite_schema WHERE type = 'index'"
+                     " AND tbl_name NOT LIKE 'MSys%' ORDER BY name;"),
+              ::testing::ElementsAre("books_author"));
+  EXPECT_NE(
+      RunShell(target_, "PRAGMA foreign_keys = ON; INSERT INTO books VALUES (3, 9, 'v');").status,
+      0);
+}
+
+// Declarations that a careless writer breaks, written back as declared
+// while the table is rebuilt around them: a quoted type name stays one
+// column, a default keeps its parentheses, every name and the index named
+// "" are kept.
+TEST_F(ShellFilesTest, HostileDeclarationsAreWrittenBackAsDeclared) {
+  const std::string table = R"sql(CREATE TABLE "odd ""name""" (
+  id INTEGER PRIMARY KEY,
+  a "INT, evil INT)--" NOT NULL DEFAULT 0,
+  b NUMERIC(10,2) DEFAULT (1 + 2),
+  c REAL%s,
+  d DATETIME DEFAULT (julianday('now')),
+  e,
+  [f g] `my type` (5) DEFAULT 'x''y',
+  "h)" VARCHAR ( 20 ) CONSTRAINT "no ) here" CHECK ("h)" <> ')--')%s);
+CREATE INDEX "ix ""q""" ON "odd ""name""" (b DESC);
+)sql";
+  auto declare = [&](const char* c_default, const char* added) {
+    std::string sql = table;
+    sql.replace(sql.find("%s"), 2, c_default);
+    sql.replace(sql.find("%s"), 2, added);
+    return sql;
+  };
+  Make(declare("", ",\n  later TEXT DEFAULT (strftime('%Y', 'now'))") +
+           "CREATE INDEX \"\" ON \"odd \"\"name\"\"\" (c);",
+       declare(" DEFAULT 1", "") +
+           "INSERT INTO \"odd \"\"name\"\"\" (id, a, b, c, e, [f g], \"h)\")"
+           " VALUES (1, '7', 2.5, 3, x'01', 'q', 'r'), (2, 8, '1.10', NULL, 'e', NULL, NULL);");
+  const std::string rows =
+      "SELECT id, quote(a), quote(b), quote(c), quote(e), quote([f g]), quote(\"h)\")"
+      " FROM \"odd \"\"name\"\"\" ORDER BY id;";
+  const auto before = Target(rows);
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_EQ(Target(rows), before);
+  EXPECT_THAT(Target("SELECT count(*) FROM pragma_table_info('odd \"name\"');"),
+              ::testing::ElementsAre("9"));
+  EXPECT_THAT(Target("SELECT quote(name) FROM sqlite_schema WHERE type = 'index'"
+                     " AND tbl_name = 'odd \"name\"' ORDER BY name;"),
+              ::testing::ElementsAre("''", "'ix \"q\"'"));
+  // The constraints written back still hold.
+  EXPECT_NE(
+      RunShell(target_, "INSERT INTO \"odd \"\"name\"\"\" (id, \"h)\") VALUES (3, ')--');").status,
+      0);
+  EXPECT_NE(RunShell(target_, "INSERT INTO \"odd \"\"name\"\"\" (id, a) VALUES (4, NULL);").status,
+            0);
+}
+
+// Every field whose type stays keeps every value as stored, whatever the
+// rebuild around it does: another field converted, one added in the
+// middle, a default changed. One column per declaration, one row per value.
+TEST_F(ShellFilesTest, EveryFieldWhoseTypeStaysKeepsItsValuesAsStored) {
+  const std::vector<std::string> declarations = {"INTEGER",     "INT",           "TINYINT",
+                                                 "SMALLINT",    "BIGINT",        "UNSIGNED BIG INT",
+                                                 "LONG",        "REAL",          "DOUBLE",
+                                                 "FLOAT",       "SINGLE",        "CURRENCY",
+                                                 "NUMERIC",     "NUMERIC(10,2)", "DECIMAL(5,1)",
+                                                 "BOOLEAN",     "BIT",           "DATE",
+                                                 "DATETIME",    "TIMESTAMP",     "TEXT",
+                                                 "VARCHAR(10)", "CHAR(3)",       "CLOB",
+                                                 "MEMO",        "BLOB",          "",
+                                                 "STRING",      "JSON",          "GUID",
+                                                 "\"my type\"", "VARBINARY(4)"};
+  const std::vector<std::string> values = {"1",
+                                           "-0.0",
+                                           "1.5",
+                                           "3.0",
+                                           "9223372036854775807",
+                                           "'12'",
+                                           "'12.0'",
+                                           "' 7 '",
+                                           "'abc'",
+                                           "''",
+                                           "'a text longer than ten'",
+                                           "x'00ff'",
+                                           "NULL",
+                                           "'2017-02-21T18:04:12Z'",
+                                           "'ñ'",
+                                           "1e300",
+                                           "'-1'"};
+  std::string columns;
+  for (size_t i = 0; i < declarations.size(); ++i) {
+    columns += ", c" + std::to_string(i) + " " + declarations[i];
+  }
+  std::string rows;
+  for (size_t r = 0; r < values.size(); ++r) {
+    rows += "INSERT INTO t VALUES (" + std::to_string(r + 1) + ", " + values[r];
+    for (size_t i = 0; i < declarations.size(); ++i) rows += ", " + values[r];
+    rows += ", 'x');\n";
+  }
+  Make("CREATE TABLE t (id INTEGER PRIMARY KEY, conv INTEGER, added TEXT DEFAULT 'new'" + columns +
+           ", tail TEXT DEFAULT 'changed');",
+       "CREATE TABLE t (id INTEGER PRIMARY KEY, conv TEXT" + columns + ", tail TEXT);" + rows);
+  std::string quoted = "SELECT id";
+  for (size_t i = 0; i < declarations.size(); ++i) {
+    quoted += ", quote(c" + std::to_string(i) + ")";
+  }
+  quoted += ", quote(tail) FROM t ORDER BY id;";
+  const auto before = Target(quoted);
+  ASSERT_EQ(before.size(), values.size());
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  EXPECT_EQ(Target(quoted), before);
+  EXPECT_THAT(Target("SELECT DISTINCT added FROM t;"), ::testing::ElementsAre("new"));
+}
+
 }  // namespace
 }  // namespace dbupdate

@@ -194,7 +194,8 @@ KeepOrDiscardAnswer TerminalHost::AskKeepOrDiscard(const KeepOrDiscardTexts& tex
                               std::string(1, discard.key) + "] " + discard.text + ": ";
   Say(texts.message);
   KeepOrDiscardAnswer answer = on_incomplete_.value_or(KeepOrDiscardAnswer::kKeep);
-  if (terminal_.Interactive()) {
+  // An answer given on the command line is the answer, at a terminal too.
+  if (terminal_.Interactive() && !on_incomplete_) {
     answer = KeepOrDiscardAnswer::kClosed;
     for (;;) {
       terminal_.Write(choices);

@@ -2,6 +2,7 @@
 // on standard error and questions are asked there; elsewhere progress goes
 // out as plain lines and questions get their non-interactive answers (a
 // yes/no/cancel box: Cancel; keep or discard: --on-incomplete, else Keep).
+// An --on-incomplete given answers keep or discard at a terminal too.
 // A window moved off screen (--hide) shows nothing. Keeps no settings.
 #pragma once
 

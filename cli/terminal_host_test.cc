@@ -104,10 +104,22 @@ TEST(TerminalHostTest, TheBarRefusesAPositionOutsideItsRange) {
 
 TEST(TerminalHostTest, KeepOrDiscardIsAskedAtATerminalUntilAnswered) {
   FakeTerminal fake(true, true, "x\n  d\n");
-  TerminalHost host(fake.terminal(), Language::kEnglish, KeepOrDiscardAnswer::kKeep);
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
   EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), KeepOrDiscardAnswer::kDiscard);
   EXPECT_EQ(fake.Output(),
             "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: [k] Keep, [d] Discard: ");
+}
+
+TEST(TerminalHostTest, AnExplicitAnswerIsTheAnswerAtATerminalToo) {
+  for (const KeepOrDiscardAnswer option :
+       {KeepOrDiscardAnswer::kKeep, KeepOrDiscardAnswer::kDiscard}) {
+    FakeTerminal fake(true, true, option == KeepOrDiscardAnswer::kKeep ? "d\n" : "k\n");
+    TerminalHost host(fake.terminal(), Language::kEnglish, option);
+    EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), option);
+    EXPECT_EQ(fake.Output(),
+              "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: " +
+                  std::string(option == KeepOrDiscardAnswer::kKeep ? "Keep" : "Discard") + "\n");
+  }
 }
 
 TEST(TerminalHostTest, KeepOrDiscardClosedAtTheEndOfInput) {

@@ -40,9 +40,10 @@ Options:
                       section of lines such as SaveBackup=True); options
                       given here override it
   --on-incomplete keep|discard
-                      when the update could not be completed and no one can
-                      be asked: keep the partial changes (default) or go back
-                      to TARGET as it was; at a terminal the question is asked
+                      when the update could not be completed: keep the
+                      partial changes or go back to TARGET as it was; given,
+                      it is the answer, at a terminal too; not given, the
+                      question is asked at a terminal, else Keep
   --json              print one JSON document with the outcome, the error and
                       the counters on standard output at the end
   --dry-run           work on a copy and leave TARGET untouched; print the
@@ -106,10 +107,10 @@ Opciones:
                       sección [DBUpdate] de líneas como SaveBackup=True); las
                       opciones dadas aquí tienen prioridad
   --on-incomplete keep|discard
-                      cuando la actualización no pudo completarse y no se
-                      puede preguntar a nadie: conservar los cambios parciales
-                      (por omisión) o volver a DESTINO como estaba; en una
-                      terminal se pregunta
+                      cuando la actualización no pudo completarse: conservar
+                      los cambios parciales o volver a DESTINO como estaba;
+                      dada, es la respuesta, también en una terminal; si no,
+                      se pregunta en una terminal, y si no, se conserva
   --json              imprimir al final un documento JSON con el resultado,
                       el error y los contadores en la salida estándar
   --dry-run           trabajar sobre una copia y no tocar DESTINO; imprimir
@@ -172,6 +173,8 @@ constexpr Entry kEntries[] = {
     {CliText::kOutcomeWarnings,
      "{1}: actualizada, con {2} advertencias; --strict no la da por actualizada.",
      "{1}: updated, with {2} warnings; --strict does not count it as updated."},
+    {CliText::kQuarantine, "Cuarentena: {2} filas guardadas en {1}",
+     "Quarantine: {2} rows kept in {1}"},
     {CliText::kError, "error {1}: {2}", "error {1}: {2}"},
     {CliText::kOpenAddress, "Abra {1} en su navegador.", "Open {1} in your browser."},
 };

@@ -27,6 +27,7 @@ enum class CliText {
   kNothingToChange,
   kWouldChange,
   kOutcomeWarnings,
+  kQuarantine,
   kError,
   kOpenAddress,
 };

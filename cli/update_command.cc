@@ -14,6 +14,7 @@
 #include "cli/passwords.h"
 #include "cli/terminal_host.h"
 #include "dbupdate/dbupdate.h"
+#include "control/quarantine_file.h"
 #include "dbupdate/error_numbers.h"
 #include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
@@ -90,6 +91,12 @@ RunReport ReportOf(const DBUpdate& control, const UpdateOptions& options, RunOut
   report.strict = options.strict;
   report.changes = control.Changes();
   report.warnings = control.Warnings();
+  if (control.QuarantinedRows() > 0) {
+    // A dry run's went with its copy: named where a real run puts its rows.
+    report.quarantine = QuarantineReport{
+        options.dry_run ? QuarantinePathFor(options.target) : control.QuarantineFile(),
+        control.QuarantinedRows()};
+  }
   return report;
 }
 
@@ -117,6 +124,11 @@ void Tell(const RunReport& report, const UpdateOptions& options, Language langua
   if (list && !options.json) {
     std::fputs(ChangeListText(report.changes, report.warnings, options.dry_run, language).c_str(),
                stdout);
+    if (report.quarantine) {
+      std::printf("%s\n", Text(CliText::kQuarantine, language, report.quarantine->file,
+                               std::to_string(report.quarantine->rows))
+                              .c_str());
+    }
   }
   if (!options.hide) {
     const std::string count =

@@ -86,7 +86,10 @@ TEST_F(ShopTest, AnUpdateCompletesAndItsCountersAreTheEngines) {
   EXPECT_EQ(
       testing::QueryFile(target_, "SELECT typeof(Price), Price FROM Products ORDER BY 1, 2").size(),
       3u);
-  EXPECT_EQ(FilesIn(dir_.path()), 2) << "no backup or scratch file stays behind";
+  // No backup or scratch file stays behind; the rows the policy deleted do,
+  // in the quarantine beside the target.
+  EXPECT_EQ(FilesIn(dir_.path()), 3);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_.File("shop.quarantine.db")));
 
   // The same synchronisation done by the engine alone counts the same.
   testing::EngineFixture engine;

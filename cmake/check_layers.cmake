@@ -24,6 +24,7 @@ set(allowed_dao/sqlite dao dao/model dao/sql dao/storage dao/convert dao/records
 # The engine sees the model and the database that serves it, nothing of SQLite below.
 set(allowed_engine dao/model dao/sqlite messages ${ground})
 set(allowed_control engine ${dao_all} messages ${ground})
+set(allowed_capi control ${ground})
 set(allowed_cli control engine ${dao_all} messages ${ground})
 set(allowed_qt control engine ${dao_all} messages ${ground})
 
@@ -41,7 +42,7 @@ function(folder_of path out)
 endfunction()
 
 set(violations 0)
-foreach(top include common messages dao engine control cli qt)
+foreach(top include common messages dao engine control capi cli qt)
   file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cc)
   foreach(file IN LISTS files)
     if(file MATCHES "_test\\.cc$")

@@ -6,10 +6,14 @@
 #include "control/dbupdate_internal.h"
 #include "control/file_ops.h"
 #include "control/pending_error.h"
+#include "control/quarantine_file.h"
+#include "control/remaining_differences.h"
 #include "control/run_checks.h"
 #include "control/run_files.h"
+#include "dao/records/quarantine.h"
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
+#include "dao/storage/file_open.h"
 #include "dao/storage/password_lock.h"
 #include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
@@ -61,6 +65,8 @@ class UpdateRun {
     dao::StopFlagScope stop_statements(run_.stop.flag());
     control_.changes_.clear();
     control_.warnings_.clear();
+    control_.quarantine_file_.clear();
+    control_.quarantined_rows_ = 0;
     try {
       Prepare();
       Complete();
@@ -72,6 +78,10 @@ class UpdateRun {
       ErrorPath(Error(kErrInternal, std::string("Internal error: ") + error.what()));
     }
     control_.last_backup_ = files::IsNormalFile(backup_) ? backup_ : std::string();
+    if (quarantine_ && quarantine_->rows() > 0) {
+      control_.quarantine_file_ = quarantine_->path();
+      control_.quarantined_rows_ = quarantine_->rows();
+    }
     control_.updating_ = false;
   }
 
@@ -137,6 +147,7 @@ class UpdateRun {
 
   void Complete() {
     dao::Database& target = *run_.database_to_update;
+    KeepWhatTheRunRemoves(target);
     target.BeginTransaction();
     const bool result = run_.engine->ActualizarEstructura(*run_.reference_database, target);
     run_.engine->SetControlDBU(nullptr);
@@ -156,8 +167,58 @@ class UpdateRun {
       }
     }
     Finish(database_type);
+    WarnOfRemainingDifferences();
     control_.last_run_outcome_ = result ? RunOutcome::kUpdated : RunOutcome::kKept;
     if (control_.auto_show_summary_) control_.ShowSummary();
+  }
+
+  // Rows the policy deletes and values conversions lose go to the
+  // quarantine beside the target first; the losses join the change list.
+  void KeepWhatTheRunRemoves(dao::Database& target) {
+    quarantine_ =
+        std::make_shared<dao::Quarantine>(QuarantinePathFor(files_.target), QuarantineTimeNow());
+    target.KeepRemovedRowsIn(quarantine_);
+    target.SetValueLossObserver([this](const dao::ValueLoss& loss) {
+      for (const auto& [action, count] : {std::pair{ChangeAction::kNulled, loss.nulled},
+                                          std::pair{ChangeAction::kCut, loss.cut}}) {
+        if (count == 0) continue;
+        Change change;
+        change.action = action;
+        change.object = ChangeObject::kValues;
+        change.table = loss.table;
+        change.name = loss.field;
+        change.count = count;
+        control_.ReportChange(change);
+      }
+    });
+  }
+
+  // Every difference the run leaves that no warning names yet, read afresh
+  // from both files; a file that cannot be read now gives none.
+  void WarnOfRemainingDifferences() {
+    IgnoringFailure([&] {
+      auto reference = dao::Database::Attach(dao::OpenDatabaseFile(
+          control_.db_ref_, false, true, dao::Secret(control_.db_ref_password_)));
+      auto target = dao::Database::Attach(dao::OpenDatabaseFile(
+          files_.target, false, true, dao::Secret(control_.db_to_update_password_)));
+      for (const Warning& difference : RemainingDifferences(*reference, *target)) {
+        if (!Warned(difference)) control_.ReportWarning(difference);
+      }
+      target->Close();
+      reference->Close();
+    });
+  }
+
+  bool Warned(const Warning& difference) const {
+    const bool in_table =
+        difference.object == ChangeObject::kField || difference.object == ChangeObject::kIndex;
+    for (const Warning& known : control_.warnings_) {
+      if (known.object == difference.object && known.name == difference.name &&
+          (!in_table || known.table == difference.table)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   void Discard() {
@@ -254,6 +315,7 @@ class UpdateRun {
   DBUpdate::Internals& run_;
   Host& host_;
   RunFiles files_;
+  std::shared_ptr<dao::Quarantine> quarantine_;
   std::shared_ptr<dao::Database> target_;
   bool target_wal_ = false;
   bool committed_ = false;

@@ -5,6 +5,8 @@
 
 #include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -15,8 +17,8 @@ constexpr int kIdleTurnsAllowed = 2;
 constexpr int kDeferredCyclesAllowed = 3;
 
 Error NotConverging(const std::string& what) {
-  return Error(kErrNotConverging, "The structure could not be brought into line: " + what +
-                                      "; the passes kept repeating without changing anything.");
+  return Error(kErrNotConverging,
+               GetMessage(kMsgNotConverging) + what + GetMessage(kMsgNotConvergingEnd));
 }
 
 }  // namespace
@@ -50,8 +52,7 @@ void CActualizadorBase::CheckLoopMoves(int64_t changes_at_turn_start, int& idle_
     return;
   }
   if (++idle_turns > kIdleTurnsAllowed) {
-    throw NotConverging(unresolved_.empty() ? std::string("a pass requested another pass")
-                                            : unresolved_);
+    throw NotConverging(unresolved_.empty() ? GetMessage(kMsgPassAskedForAnother) : unresolved_);
   }
 }
 
@@ -76,8 +77,8 @@ void CActualizadorBase::RunCycles(dao::Database& reference, dao::Database& targe
 void CActualizadorBase::CheckDeferredRebuilds() {
   for (const std::string& field : deferred_this_cycle_) {
     if (++deferred_cycles_[field] > kDeferredCyclesAllowed) {
-      throw NotConverging("the field " + field + " still asks for another rebuild after " +
-                          std::to_string(kDeferredCyclesAllowed) + " cycles");
+      throw NotConverging(GetMessage(kMsgTheField) + field + GetMessage(kMsgStillAsksForRebuild) +
+                          std::to_string(kDeferredCyclesAllowed) + GetMessage(kMsgCycles));
     }
   }
   deferred_this_cycle_.clear();

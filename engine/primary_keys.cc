@@ -65,8 +65,8 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
           case WrongValueOutcome::kDelete: {
             // One statement over the key fields: each record counts once,
             // however many of its key fields are null.
-            const int64_t deleted =
-                target.DeleteRowsWithNull(target_table.Name(), FieldNames(*key));
+            const int64_t deleted = target.DeleteRowsWithNull(
+                target_table.Name(), FieldNames(*key), "primary key " + name);
             AddToCounter(Counter::DeletedRegistersForNullValuesInNewprimaryKeys,
                          static_cast<int32_t>(deleted));
             NoteChange();

@@ -146,8 +146,8 @@ bool CActualizadorBase::DeleteRecordsBreakingRelation(dao::Database& target,
   }
   // One indexed statement: a foreign record with a null in a relation field
   // breaks no rule, and values compare by value, whatever their type.
-  const int64_t deleted =
-      target.DeleteOrphans(relation.ForeignTable(), relation.Table(), FieldPairs(relation));
+  const int64_t deleted = target.DeleteOrphans(relation.ForeignTable(), relation.Table(),
+                                               FieldPairs(relation), "relation " + relation.Name());
   AddToCounter(Counter::DeletedRegistersForNewReferentialIntegrityRules,
                static_cast<int32_t>(deleted));
   NoteChange();

@@ -9,6 +9,8 @@
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
 #include "engine/names.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -27,7 +29,7 @@ std::optional<Error> DeleteAbsorbed(dao::Collection<T>& collection, std::string_
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 std::string CouldNotDelete(const std::string& what, const Error& error) {
-  return what + " could not be deleted (error " + std::to_string(error.number()) + ": " +
+  return what + GetMessage(kMsgCouldNotDelete) + std::to_string(error.number()) + ": " +
          error.description() + ")";
 }
 
@@ -86,7 +88,7 @@ void CActualizadorBase::RelationRemoval(dao::Database& reference, dao::Database&
         ReadForReport([&] { return RelationDeclaration(*relation); }).value_or("");
     const auto failure = DeleteAbsorbed(target.Relations(), name);
     if (failure) {
-      NoteUnresolved(CouldNotDelete("the relation " + Quoted(name), *failure));
+      NoteUnresolved(CouldNotDelete(GetMessage(kMsgTheRelation) + Quoted(name), *failure));
     } else {
       NoteChange();
       AddToCounter(Counter::DeletedRelations, 1);
@@ -129,7 +131,7 @@ void CActualizadorBase::RemoveOrRenameTable(dao::Database& reference, dao::Datab
       ReadForReport([&] { return TableDeclaration(*target.TableDefs().Item(name)); }).value_or("");
   const auto failure = DeleteAbsorbed(target.TableDefs(), name);
   if (failure) {
-    NoteUnresolved(CouldNotDelete("the table " + Quoted(name), *failure));
+    NoteUnresolved(CouldNotDelete(GetMessage(kMsgTheTable) + Quoted(name), *failure));
   } else {
     NoteChange();
     AddToCounter(Counter::DeletedTables, 1);
@@ -211,8 +213,9 @@ void CActualizadorBase::DeleteObsoleteIndex(dao::Database& target, dao::TableDef
     } catch (const Error&) {
       // the index stays; the next pass tries again
     }
-    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
-                                  *failure));
+    NoteUnresolved(CouldNotDelete(
+        GetMessage(kMsgTheIndex) + Quoted(name) + GetMessage(kMsgOfTable) + Quoted(table.Name()),
+        *failure));
     repeat_ = true;
     return;
   }
@@ -234,8 +237,9 @@ void CActualizadorBase::DeleteIndexOrRestart(dao::TableDef& table, const std::st
   const Change deleted = IndexDeletion(table, name);
   const auto failure = DeleteAbsorbed(table.Indexes(), name);
   if (failure) {
-    NoteUnresolved(CouldNotDelete("the index " + Quoted(name) + " of table " + Quoted(table.Name()),
-                                  *failure));
+    NoteUnresolved(CouldNotDelete(
+        GetMessage(kMsgTheIndex) + Quoted(name) + GetMessage(kMsgOfTable) + Quoted(table.Name()),
+        *failure));
     throw BackToRestartPoint{};
   }
   NoteChange();
@@ -275,7 +279,8 @@ void CActualizadorBase::FieldRemoval(dao::Database& target, dao::TableDef& refer
     }
     if (failure) {
       NoteUnresolved(CouldNotDelete(
-          "the field " + Quoted(name) + " of table " + Quoted(table.Name()), *failure));
+          GetMessage(kMsgTheField) + Quoted(name) + GetMessage(kMsgOfTable) + Quoted(table.Name()),
+          *failure));
     } else {
       NoteChange();
       if (deleted) Report(*deleted);

@@ -15,18 +15,11 @@
 namespace dbupdate::engine {
 namespace {
 
-// A null on either side is no difference.
-bool DefaultsDiffer(const dao::Value& a, const dao::Value& b) {
-  return !a.IsNull() && !b.IsNull() && a != b;
-}
-
-// What the comparison passes over: a default on one side only.
-bool DefaultIgnored(const dao::Value& a, const dao::Value& b) { return a.IsNull() != b.IsNull(); }
-
 bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   bool differs = false;
   differs |= field.Attributes() != reference.Attributes();
-  differs |= DefaultsDiffer(field.DefaultValue(), reference.DefaultValue());
+  // A default added or taken away differs like any other: none reads null.
+  differs |= field.DefaultValue() != reference.DefaultValue();
   differs |= field.Size() != reference.Size();
   differs |= field.Type() != reference.Type();
   differs |= field.ValidationRule() != reference.ValidationRule();
@@ -181,9 +174,6 @@ void CActualizadorBase::WarnOfFieldLeftDifferent(const std::string& table, dao::
   const std::string name = field.Name();
   if (field.AllowZeroLength() != reference.AllowZeroLength()) {
     Warn(ChangeAction::kNotSynchronised, ChangeObject::kField, table, name, about + GetMessage(97));
-  }
-  if (DefaultIgnored(field.DefaultValue(), reference.DefaultValue())) {
-    Warn(ChangeAction::kNotSynchronised, ChangeObject::kField, table, name, about + GetMessage(98));
   }
 }
 

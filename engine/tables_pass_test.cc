@@ -57,7 +57,8 @@ TEST(TablesPassTest, OnlyTheComparedPropertiesLeadToARebuild) {
   const DifferenceCase cases[] = {
       {"required only", R"("F" VARCHAR(9))", R"("F" VARCHAR(9) NOT NULL)", false},
       {"zero length only", R"("F" VARCHAR(9))", R"("F" VARCHAR(9) CHECK ("F" <> ''))", false},
-      {"default on one side", R"("F" VARCHAR(9) DEFAULT 'x')", R"("F" VARCHAR(9))", false},
+      {"default added", R"("F" VARCHAR(9) DEFAULT 'x')", R"("F" VARCHAR(9))", true},
+      {"default taken away", R"("F" VARCHAR(9))", R"("F" VARCHAR(9) DEFAULT 'x')", true},
       {"default in other case", R"("F" VARCHAR(9) DEFAULT 'x')", R"("F" VARCHAR(9) DEFAULT 'X')",
        true},
       {"size", R"("F" VARCHAR(9))", R"("F" VARCHAR(8))", true},

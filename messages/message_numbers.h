@@ -15,11 +15,41 @@ inline constexpr int32_t kMsgNotEnoughSpace = 104;
 inline constexpr int32_t kMsgRunInterrupted = 105;
 inline constexpr int32_t kMsgCancelledByProgram = 106;
 inline constexpr int32_t kMsgInvalidPropertyValue = 107;
+// Error 8940: kMsgNotConverging, what was stuck, kMsgNotConvergingEnd. What
+// was stuck is one of: a pass asking for another; a field (kMsgTheField)
+// asking for more rebuilds; an object that could not be deleted.
+inline constexpr int32_t kMsgNotConverging = 108;
+inline constexpr int32_t kMsgNotConvergingEnd = 109;
+inline constexpr int32_t kMsgPassAskedForAnother = 110;
+inline constexpr int32_t kMsgTheField = 111;
+inline constexpr int32_t kMsgStillAsksForRebuild = 112;
+inline constexpr int32_t kMsgCycles = 113;
+inline constexpr int32_t kMsgTheRelation = 114;
+inline constexpr int32_t kMsgTheTable = 115;
+inline constexpr int32_t kMsgTheIndex = 116;
+inline constexpr int32_t kMsgOfTable = 117;
+inline constexpr int32_t kMsgCouldNotDelete = 118;
 
 // Every entry above, for the catalogue's own check.
 inline constexpr int32_t kLibraryErrorMessages[] = {
-    kMsgCannotWriteFolder, kMsgCannotReadWriteFile, kMsgCannotKeepOwner,      kMsgNotEnoughSpace,
-    kMsgRunInterrupted,    kMsgCancelledByProgram,  kMsgInvalidPropertyValue,
+    kMsgCannotWriteFolder,
+    kMsgCannotReadWriteFile,
+    kMsgCannotKeepOwner,
+    kMsgNotEnoughSpace,
+    kMsgRunInterrupted,
+    kMsgCancelledByProgram,
+    kMsgInvalidPropertyValue,
+    kMsgNotConverging,
+    kMsgNotConvergingEnd,
+    kMsgPassAskedForAnother,
+    kMsgTheField,
+    kMsgStillAsksForRebuild,
+    kMsgCycles,
+    kMsgTheRelation,
+    kMsgTheTable,
+    kMsgTheIndex,
+    kMsgOfTable,
+    kMsgCouldNotDelete,
 };
 
 }  // namespace dbupdate

@@ -134,8 +134,6 @@ constexpr MessageText kTexts[] = {
      " keeps its null values: Required holds only for new records."},
     {97, " conserva su AllowZeroLength, distinto del de la referencia.",
      " keeps its AllowZeroLength, which differs from the reference's."},
-    {98, " conserva su valor predeterminado: la comparación no tiene en cuenta uno nulo.",
-     " keeps its default value: the comparison passes over a default that is null on one side."},
     {99, "El plan destruye datos y la pérdida de datos está prohibida; no se cambió nada:",
      "The plan destroys data and data loss is forbidden; nothing was changed:"},
     // Files and folders a run cannot use, found before it changes anything,
@@ -150,6 +148,25 @@ constexpr MessageText kTexts[] = {
     {106, "el programa que la ejecuta pidió detenerla.",
      "the program running it asked it to stop."},
     {107, "El valor de la propiedad no es válido", "Invalid property value"},
+    // A synchronisation that kept repeating: the frame, then what was stuck.
+    {108, "No se pudo poner la estructura en línea con la referencia: ",
+     "The structure could not be brought into line: "},
+    {109, "; las pasadas se repetían sin cambiar nada.",
+     "; the passes kept repeating without changing anything."},
+    {110, "una pasada pedía otra pasada", "a pass requested another pass"},
+    {111, "el campo ", "the field "},
+    {112, " sigue pidiendo otra reconstrucción tras ", " still asks for another rebuild after "},
+    {113, " ciclos", " cycles"},
+    {114, "la relación ", "the relation "},
+    {115, "la tabla ", "the table "},
+    {116, "el índice ", "the index "},
+    {117, " de la tabla ", " of table "},
+    {118, " no se pudo eliminar (error ", " could not be deleted (error "},
+    // What a completed run leaves different from the reference.
+    {120, "La tabla ", "The table "},
+    {121, " difiere de la referencia: ", " differs from the reference: "},
+    {122, "falta", "missing"},
+    {123, "no está en la referencia", "not in the reference"},
 };
 
 }  // namespace

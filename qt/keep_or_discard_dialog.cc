@@ -20,7 +20,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const std::string& ca
                         const QRect& place) {
   auto* button = new QPushButton(FromUtf8(caption), parent);
   button->setObjectName(name);
-  button->setGeometry(Scaled(place));
+  button->setGeometry(TwipScale(*parent)(place));
   return button;
 }
 
@@ -31,10 +31,11 @@ PreguntaMantenerDialog::PreguntaMantenerDialog(const KeepOrDiscardTexts& texts, 
   setObjectName("frmPreguntaMantener");
   setWindowTitle(" ");
   setModal(true);
-  setFixedSize(Scaled(kSize));
+  const TwipScale scale(*this);
+  setFixedSize(scale(kSize));
   auto* message = new QLabel(FromUtf8(texts.message), this);
   message->setObjectName("lblMensaje");
-  message->setGeometry(Scaled(kMessage));
+  message->setGeometry(scale(kMessage));
   message->setAlignment(Qt::AlignCenter);
   message->setWordWrap(true);
   message->setTextFormat(Qt::PlainText);

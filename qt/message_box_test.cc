@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "control/summary.h"
 #include "messages/catalogue.h"
 #include "tests/support/engine_fixture.h"
@@ -144,6 +147,24 @@ TEST(MessageBoxTest, ThePolicysBoxesOfARealRunInBothLanguages) {
         run.QueryTarget("SELECT count(*) FROM \"" + table + "\""),
         std::vector<std::string>{deleted ? (c.relation ? "1" : "2") : (c.relation ? "2" : "3")});
   }
+}
+
+TEST(MessageBoxTest, UnderAHiddenRunTheBoxesStillStandOnTheScreen) {
+  QWidget form;  // outlives the widget it holds
+  QtRunFixture run(dbupdate::testing::kIncompleteReferenceSql, dbupdate::testing::kTargetSql);
+  form.resize(400, 300);
+  run.widget.setParent(&form);
+  form.show();
+  run.widget.SetRunHide(true);
+  run.widget.SetRegisterDeletionForWrongValues(dbuPromptToUser);
+  DialogDriver driver;
+  driver.Then(DialogDriver::Press(6));
+  run.widget.Update();
+  ASSERT_EQ(driver.seen().size(), 1u);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_TRUE(screen.contains(driver.seen()[0].geometry)) << "the box lies off the screen";
+  ASSERT_FALSE(run.snapshots.empty());
+  EXPECT_LT(run.snapshots.back().geometry.right(), screen.left()) << "the progress window shows";
 }
 
 TEST(MessageBoxTest, TheSummaryBoxShowsTheCountersInTheLanguage) {

@@ -19,7 +19,9 @@ namespace {
 // The original layout, in its units (15 to a pixel at 96 dots per inch).
 constexpr int kWidth = 5385;
 constexpr int kHeight = 2160;
-constexpr QRect kTitle(1200, 480, 3615, 375);
+// The title line reaches the right margin and may take two lines beside the
+// icon: longer texts than the original's fit in a font of this system.
+constexpr QRect kTitle(1200, 360, 4065, 480);
 constexpr QRect kMessage(120, 1260, 5055, 315);
 constexpr QRect kIcon(480, 360, 480, 480);
 constexpr QRect kBar(1200, 1740, 3105, 195);
@@ -29,7 +31,7 @@ constexpr int kOffScreenMargin = 1000;
 QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromUtf8(name));
-  label->setGeometry(Scaled(place));
+  label->setGeometry(TwipScale(*parent)(place));
   label->setTextFormat(Qt::PlainText);
   return label;
 }
@@ -39,7 +41,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place) {
 MensajeActualizacionBase::MensajeActualizacionBase(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QString::fromUtf8("frmMensajeActualizaciónBase"));
-  setFixedSize(Scaled(QSize(kWidth, kHeight)));
+  const TwipScale scale(*this);
+  setFixedSize(scale(QSize(kWidth, kHeight)));
   auto* border = new QFrame(this);
   border->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
   border->setGeometry(rect());
@@ -47,14 +50,17 @@ MensajeActualizacionBase::MensajeActualizacionBase(QWidget* parent)
   QFont bold = title_->font();
   bold.setBold(true);
   title_->setFont(bold);
+  title_->setWordWrap(true);
+  title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   message_ = MakeLabel(this, "lblMensaje", kMessage);
   message_->setAlignment(Qt::AlignCenter);
   icon_ = MakeLabel(this, "img", kIcon);
+  icon_->setAlignment(Qt::AlignCenter);
   for (int frame = 1; frame <= 3; ++frame) frames_.at(frame - 1) = TurningIconFrame(frame);
   icon_->setPixmap(ControlPicture());
   bar_ = new QProgressBar(this);
   bar_->setObjectName("pgb1");
-  bar_->setGeometry(Scaled(kBar));
+  bar_->setGeometry(scale(kBar));
   bar_->setRange(0, 100);
   bar_->setValue(0);
   bar_->setTextVisible(false);
@@ -65,6 +71,8 @@ MensajeActualizacionBase::MensajeActualizacionBase(QWidget* parent)
 
 void MensajeActualizacionBase::SetTitle(std::string_view title) {
   title_->setText(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+  // No title bar shows it; window lists and screen readers name the window by it.
+  setWindowTitle(title_->text());
   emit Changed();
 }
 
@@ -102,7 +110,7 @@ void MensajeActualizacionBase::BringToFront() { raise(); }
 
 void MensajeActualizacionBase::MoveOffScreen() {
   const QRect screen = ScreenOf(*this);
-  move(screen.left() - width() - Scaled(kOffScreenMargin), y());
+  move(screen.left() - width() - TwipScale(*this)(kOffScreenMargin), y());
 }
 
 bool MensajeActualizacionBase::Spin(qint64 still_ms) {

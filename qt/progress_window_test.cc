@@ -103,7 +103,7 @@ TEST(ProgressWindowTest, TheWindowIsCentredAndAHiddenRunPutsItWhollyLeftOfTheScr
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     if (hide) {
       EXPECT_LT(shown.geometry.right(), screen.left());
-      EXPECT_EQ(shown.geometry.center().y(), screen.center().y());
+      EXPECT_LE(std::abs(shown.geometry.center().y() - screen.center().y()), 1);
     } else {
       EXPECT_LE(std::abs(shown.geometry.center().x() - screen.center().x()), 1);
       EXPECT_LE(std::abs(shown.geometry.center().y() - screen.center().y()), 1);

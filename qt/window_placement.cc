@@ -3,8 +3,25 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace dbupdate::qt {
+
+TwipScale::TwipScale(const QWidget& widget)
+    : pixels_per_twip_(std::max(1.0, widget.fontMetrics().height() / 13.0) / 15.0) {}
+
+int TwipScale::operator()(int twips) const {
+  return static_cast<int>(std::lround(twips * pixels_per_twip_));
+}
+
+QSize TwipScale::operator()(QSize twips) const {
+  return {(*this)(twips.width()), (*this)(twips.height())};
+}
+
+QRect TwipScale::operator()(QRect twips) const {
+  return {(*this)(twips.x()), (*this)(twips.y()), (*this)(twips.width()), (*this)(twips.height())};
+}
 
 QRect ScreenOf(const QWidget& widget) {
   const QWidget* anchor = widget.parentWidget() ? widget.parentWidget()->window() : &widget;

@@ -1,6 +1,6 @@
 // Sizes and places of the run's windows: lengths of the original layouts
-// (twips, fifteen to a pixel) in Qt's pixels, the screen a window stands on,
-// and the top-left corner that centres a window on it.
+// (twips) in Qt's pixels, the screen a window stands on, and the top-left
+// corner that centres a window on it.
 #pragma once
 
 #include <QPoint>
@@ -11,13 +11,19 @@ class QWidget;
 
 namespace dbupdate::qt {
 
-constexpr int kTwipsPerPixel = 15;
+// Fifteen twips to a pixel, and more pixels when the widget's font is
+// taller than the small face the layouts were drawn for (13 pixels a line),
+// so that every text keeps the room the layout gave it.
+class TwipScale {
+ public:
+  explicit TwipScale(const QWidget& widget);
+  int operator()(int twips) const;
+  QSize operator()(QSize twips) const;
+  QRect operator()(QRect twips) const;
 
-constexpr int Scaled(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-constexpr QSize Scaled(QSize twips) { return {Scaled(twips.width()), Scaled(twips.height())}; }
-constexpr QRect Scaled(QRect twips) {
-  return {Scaled(twips.x()), Scaled(twips.y()), Scaled(twips.width()), Scaled(twips.height())};
-}
+ private:
+  double pixels_per_twip_;
+};
 
 // The geometry of the screen the widget is on (its parent's, else the primary one).
 QRect ScreenOf(const QWidget& widget);

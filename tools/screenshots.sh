@@ -12,11 +12,13 @@ gui="$root/build/qt/dbupdate-gui"
 "$root/setup.sh" >/dev/null
 mkdir -p "$out"
 
-work="$(mktemp -d)"
+work="$(mktemp -d /tmp/shop.XXXX)"
 xvfb_pid=""
+wm_pid=""
 gui_pid=""
 cleanup() {
   [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -34,6 +36,10 @@ Xvfb ":$display" -screen 0 1100x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A window manager gives the windows their title bars, as on a desktop.
+openbox >"$work/wm.log" 2>&1 &
+wm_pid=$!
+sleep 1
 
 # The application keeps its settings in a config folder of this run only.
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
@@ -48,31 +54,47 @@ seen=""
 wait_window() {
   for _ in $(seq 200); do
     for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-      case " $seen " in *" $id "*) ;; *) seen="$seen $id"; echo "$id"; return 0 ;; esac
+      case " $seen " in *" $id "*) continue ;; esac
+      # Only a window that is still there once it settled counts.
+      sleep 0.3
+      if xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$id"; then
+        seen="$seen $id"
+        echo "$id"
+        return 0
+      fi
     done
     sleep 0.05
   done
-  echo "no window named '$1' came up" >&2
+  echo "no window named '$1' came up; showing:" >&2
+  for id in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    echo "  $id '$(xdotool getwindowname "$id")'" >&2
+  done
   cat "$work/gui.log" >&2
   exit 1
 }
 
-# Saves the screen region of a window (with a margin), or the whole screen.
+# Saves one window with its window manager's frame, or the whole screen.
 shoot() {
   sleep 0.4
   if [ "$#" -eq 2 ]; then
-    eval "$(xdotool getwindowgeometry --shell "$2")"
-    m=12
-    scrot --overwrite --autoselect "$((X - m)),$((Y - m)),$((WIDTH + 2 * m)),$((HEIGHT + 2 * m))" \
-      "$out/$1.png"
+    xdotool windowactivate --sync "$2" 2>/dev/null || true
+    sleep 0.3
+    scrot --overwrite --focused --border "$out/$1.png"
   else
     scrot --overwrite "$out/$1.png"
   fi
   echo "saved $out/$1.png"
 }
 
+# Saves the area of a window that has no frame (the progress window).
+shoot_area() {
+  eval "$(xdotool getwindowgeometry --shell "$2")"
+  scrot --overwrite --autoselect "$X,$Y,$WIDTH,$HEIGHT" "$out/$1.png"
+  echo "saved $out/$1.png"
+}
+
 press() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null || true
   xdotool key --clearmodifiers "$2"
 }
 
@@ -82,6 +104,7 @@ press "$main_window" alt+d
 
 question="$(wait_window '^dbupdate$')"
 shoot progress-and-question
+shoot_area progress-window "$(xdotool search --onlyvisible --name '^Updating database structure' | head -n 1)"
 shoot message-box "$question"
 press "$question" y
 

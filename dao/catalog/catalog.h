@@ -19,7 +19,9 @@
 #include "dao/catalog/relation_changes.h"
 #include "dao/catalog/table_changes.h"
 #include "dao/convert/value_conversion.h"
+#include "dao/model/bulk_work.h"
 #include "dao/model/table_spec.h"
+#include "dao/records/quarantine.h"
 #include "dao/storage/connection.h"
 
 namespace dbupdate::dao {
@@ -80,11 +82,20 @@ class Catalog {
   // Deletes the rows with a null in any of the fields; returns how many. A
   // table waiting for its rebuild keeps waiting when the fields are stored
   // columns as they are: the rebuild copies what the deletion leaves.
-  int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields);
+  // reason: why, for the quarantine that keeps the rows (KeepRemovedRowsIn).
+  int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
+                             const std::string& reason = {});
   // Deletes the stored rows of foreign_table that break a relation over the
   // pairs; returns how many. What it leaves is known to hold no orphan.
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
-                        const std::vector<RelationFieldSpec>& pairs);
+                        const std::vector<RelationFieldSpec>& pairs,
+                        const std::string& reason = {});
+  // From now on the rows the two deletions remove, and the rows whose
+  // values a rebuild's conversion nulls or cuts, are written there first;
+  // nullptr: not kept. The quarantine must outlive the catalog's use of it.
+  void KeepRemovedRowsIn(Quarantine* quarantine) { quarantine_ = quarantine; }
+  // Called after each rebuild with the values its conversions lost, by field.
+  void SetValueLossObserver(ValueLossObserver observer) { value_losses_ = std::move(observer); }
 
   // Fills each target from its source converted to the target's definition
   // when the table is rebuilt; returns the table's row count.
@@ -137,6 +148,12 @@ class Catalog {
                                                std::vector<std::string>& waiting) const;
   Violations CountViolations(const std::vector<std::string>& tables);
   bool KeysKnownMet(const std::string& table);
+  // The rebuild's copy of the rows, with the losses of its conversions
+  // noted by field and row; the rows that lost a value are then kept in the
+  // quarantine, read from the stored table before it goes.
+  void CopyRowsNotingLosses(const std::string& insert, TableState& table);
+  void KeepRowsThatLostValues(const TableState& table);
+  void ReportLostValues();
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
 
@@ -148,6 +165,10 @@ class Catalog {
   int64_t rows_copied_ = 0;
   int savepoint_depth_ = 0;
   std::shared_ptr<ConversionCounts> counts_;
+  Quarantine* quarantine_ = nullptr;
+  ValueLossObserver value_losses_;
+  // What the last copy of a rebuild lost, reported once the rebuild stands.
+  std::vector<ValueLoss> last_losses_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
   TableChanges table_changes_{*this};

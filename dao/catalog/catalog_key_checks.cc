@@ -82,7 +82,8 @@ bool Catalog::KeysKnownMet(const std::string& table) {
   return true;
 }
 
-int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields) {
+int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
+                                    const std::string& reason) {
   std::vector<std::string> columns;
   for (const auto& name : fields) {
     const FieldSpec* field = table.pending ? FindField(table.spec, name) : nullptr;
@@ -96,15 +97,17 @@ int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::st
     }
     columns.push_back(stored->second);
   }
-  return DeleteRowsWithNullIn(connection_, table.spec.name, columns);
+  return DeleteRowsWithNullIn(connection_, table.spec.name, columns, {quarantine_, reason});
 }
 
 int64_t Catalog::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
-                               const std::vector<RelationFieldSpec>& pairs) {
+                               const std::vector<RelationFieldSpec>& pairs,
+                               const std::string& reason) {
   std::vector<FieldPair> field_pairs;
   for (const auto& pair : pairs) field_pairs.push_back({pair.name, pair.foreign_name});
   const RowsMark before = keys_.MarkRows(foreign_table, primary_table);
-  const int64_t deleted = DeleteOrphanRows(connection_, foreign_table, primary_table, field_pairs);
+  const int64_t deleted = DeleteOrphanRows(connection_, foreign_table, primary_table, field_pairs,
+                                           {quarantine_, reason});
   // Rows written by anything but the deletion (a trigger, another table
   // being the same one) leave the result unknown.
   RowsMark expected = before;

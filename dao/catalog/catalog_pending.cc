@@ -232,9 +232,11 @@ std::string Catalog::CopyFill(const TableState& table, const FieldSpec& source,
     if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
     return value;
   }
+  // The target's uid and the stored row's rowid name each value a conversion loses.
   return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
          std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
-         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ")";
+         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
+         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
 }
 
 }  // namespace dbupdate::dao

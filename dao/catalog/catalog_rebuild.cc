@@ -49,6 +49,7 @@ void Catalog::Rebuild(TableState& table) {
   for (const auto& name : waiting) still_unchecked[name] = broken_before(name);
   const int64_t copied_before = rows_copied_;
   Savepoint savepoint(connection_, "dbu_rebuild");
+  if (quarantine_) quarantine_->Savepoint();
   try {
     ReplaceStoredTable(table);
     bool broken = false;
@@ -58,6 +59,7 @@ void Catalog::Rebuild(TableState& table) {
     if (broken) {
       const Violations after = CountViolations(checked);
       savepoint.Restart();
+      if (quarantine_) quarantine_->RollbackToSavepoint();
       rows_copied_ = copied_before;
       Violations before;
       for (const auto& name : checked) before.merge(broken_before(name));
@@ -74,10 +76,14 @@ void Catalog::Rebuild(TableState& table) {
     }
   } catch (const Error&) {
     savepoint.RollBack();
+    if (quarantine_) quarantine_->RollbackToSavepoint();
+    last_losses_.clear();
     rows_copied_ = copied_before;
     throw;
   }
   savepoint.Release();
+  if (quarantine_) quarantine_->ReleaseSavepoint();
+  ReportLostValues();
   keys_.SetUnchecked(std::move(still_unchecked));
   SaveExtras(table);
   WriteOwnTriggers(table.spec);
@@ -135,10 +141,10 @@ void Catalog::ReplaceStoredTable(TableState& table) {
     }
   }
   if (!columns.empty()) {
-    connection_.Exec("INSERT INTO " + QuoteIdentifier(temporary) + " (" + columns + ") SELECT " +
-                     values + " FROM " + QuoteIdentifier(name) +
-                     (order.empty() ? "" : " ORDER BY " + order));
-    rows_copied_ += connection_.Changes();
+    CopyRowsNotingLosses("INSERT INTO " + QuoteIdentifier(temporary) + " (" + columns +
+                             ") SELECT " + values + " FROM " + QuoteIdentifier(name) +
+                             (order.empty() ? "" : " ORDER BY " + order),
+                         table);
   }
   connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
   // The legacy rename leaves the other tables' references to the name alone.
@@ -154,7 +160,10 @@ void Catalog::ReplaceStoredTable(TableState& table) {
   SystemTable(connection_).Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   ShowSystemTable();
   for (const auto& index : spec.indexes) {
-    if (!index.primary && !index.virtual_only) ExecSingle(CreateIndexSql(name, index));
+    // A UNIQUE constraint came back with the table's statement.
+    if (!index.primary && !index.virtual_only && !index.from_constraint) {
+      ExecSingle(CreateIndexSql(name, index));
+    }
   }
   for (const auto& trigger : triggers) ExecSingle(trigger);
   if (sequence) {

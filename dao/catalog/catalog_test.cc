@@ -118,8 +118,6 @@ TEST_F(CatalogTest, EachConditionComesAtItsCall) {
        [](Database& db) { db.Relations().Append(NewRelation(db, "pc", "p", "loose", "id", "a")); }},
       {"type of an appended field", 3219,
        [](Database& db) { db.TableDefs().Item("p")->Fields().Item("code")->SetType(dbLong); }},
-      {"required over null values", 3057,
-       [](Database& db) { db.TableDefs().Item("p")->Fields().Item("note")->SetRequired(true); }},
       {"unvalidated default", 3075,
        [](Database& db) {
          db.TableDefs().Item("p")->Fields().Item("note")->SetDefaultValue(
@@ -433,7 +431,13 @@ TEST_F(CatalogTest, RequiredFieldAppendedToRowsKeepsTheirNullsAndRefusesNewOnes)
     EXPECT_TRUE(field->Required());
     EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE \"must 2\" IS NULL"), 2);
     EXPECT_NE(ErrorOf([&] { db->connection().Exec("INSERT INTO t (a) VALUES ('z')"); }), 0);
-    EXPECT_NE(ErrorOf([&] { db->connection().Exec("UPDATE t SET a = 'w' WHERE a = 'x'"); }), 0);
+    // An old row's other columns are edited as before; only a null written
+    // into the field is refused.
+    EXPECT_EQ(ErrorOf([&] { db->connection().Exec("UPDATE t SET a = 'w' WHERE a = 'x'"); }), 0);
+    EXPECT_NE(ErrorOf([&] {
+                db->connection().Exec("UPDATE t SET \"must 2\" = NULL, a = 'v' WHERE a = 'w'");
+              }),
+              0);
     db->connection().Exec("INSERT INTO t VALUES ('z', 3, 'given')");
     db->connection().Exec("UPDATE t SET \"must 2\" = 'now' WHERE a = 'x'");
     db->Close();

@@ -183,12 +183,11 @@ void FieldChanges::Change(TableState& table, const FieldSpec& changed) {
     Fail(3057,
          "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
   }
-  if (changed.required && !field->required &&
-      catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
-                   QuoteIdentifier(field->name) + " IS NULL LIMIT 1")) {
-    Fail(3057, "Required can't be set on field '" + field->name +
-                   "': existing records hold no value in it.");
-  }
+  // Rows that hold no value keep their nulls, as the desktop engine keeps
+  // them until they are edited: the field guards against new ones.
+  const bool keeps_nulls = changed.required && !field->required &&
+                           catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
+                                        QuoteIdentifier(field->name) + " IS NULL LIMIT 1");
   if (changed.required == field->required && changed.default_text == field->default_text &&
       changed.validation_rule == field->validation_rule &&
       changed.validation_text == field->validation_text &&
@@ -196,12 +195,17 @@ void FieldChanges::Change(TableState& table, const FieldSpec& changed) {
     return;
   }
   Catalog::Change change(catalog_);
-  const bool constraint_change =
-      changed.required != field->required || changed.default_text != field->default_text ||
-      changed.validation_rule != field->validation_rule ||
-      changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty() ||
-      changed.collate != field->collate;
+  // Nulls kept or let back in: the stored column takes nulls either way.
+  const bool required_stays_stored =
+      changed.required != field->required && (keeps_nulls || field->nulls_kept);
+  const bool constraint_change = (changed.required != field->required && !required_stays_stored) ||
+                                 changed.default_text != field->default_text ||
+                                 changed.validation_rule != field->validation_rule ||
+                                 changed.allow_zero_length != field->allow_zero_length ||
+                                 !field->validation_rule.empty() ||
+                                 changed.collate != field->collate;
   if (constraint_change) catalog_.MarkPending(table);
+  field->nulls_kept = keeps_nulls || (changed.required && field->nulls_kept);
   field->required = changed.required;
   field->default_text = changed.default_text;
   field->validation_rule = changed.validation_rule;

@@ -57,8 +57,6 @@ class FieldChangesTest : public ::testing::Test {
 };
 
 TEST_F(FieldChangesTest, ARefusedChangeLeavesFileAndModelAsTheyWere) {
-  FieldSpec required = *FindField(P().spec, "a");
-  required.required = true;
   FieldSpec key_optional = *FindField(P().spec, "id");
   key_optional.required = false;
   const struct {
@@ -75,7 +73,6 @@ TEST_F(FieldChangesTest, ARefusedChangeLeavesFileAndModelAsTheyWere) {
       {"delete a field of a relation", [&] { changes().Delete(P(), "id"); }, 3280},
       {"rename onto another field", [&] { changes().Rename(P(), Uid("a"), "B"); }, 3191},
       {"rename to no name", [&] { changes().Rename(P(), Uid("a"), ""); }, 3125},
-      {"require a field holding nulls", [&] { changes().Change(P(), required); }, 3057},
       {"clear Required of a key field", [&] { changes().Change(P(), key_optional); }, 3057},
   };
   const std::string columns = Columns("p");

@@ -76,7 +76,7 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
 }
 
 void IndexChanges::CheckNew(TableState& table, IndexSpec& index) {
-  if (index.name.empty()) Fail(3125, "'' isn't a valid name.");
+  // SQLite takes any name for an index, "" too: a file's own are kept.
   for (const auto& other : table.spec.indexes) {
     if (SameName(other.name, index.name)) Fail(3284, "Index '" + index.name + "' already exists.");
   }
@@ -175,6 +175,8 @@ void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldS
   try {
     if (index->primary || index->from_constraint) {
       if (index->primary) column->required = true;
+      // Over two columns the constraint is one of the table's.
+      index->constraint_inline = false;
       catalog_.MarkPending(table);
     } else if (!table.pending) {
       catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
@@ -186,6 +188,38 @@ void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldS
   } catch (const Error&) {
     *index = before;
     column->required = was_required;
+    throw;
+  }
+  change.Done();
+}
+
+void IndexChanges::SetStored(TableState& table, int64_t uid, bool stored) {
+  IndexSpec* index = nullptr;
+  for (auto& i : table.spec.indexes) {
+    if (i.uid == uid) index = &i;
+  }
+  if (!index)
+    Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+  if (stored == !index->virtual_only) return;
+  if (!index->foreign) {
+    Fail(3219, "Invalid operation: index '" + index->name + "' is held by the file.");
+  }
+  Catalog::Change change(catalog_);
+  const IndexSpec before = *index;
+  try {
+    if (stored) {
+      index->physical_name = catalog_.FreePhysicalName(index->name, table.spec.name);
+      if (!table.pending) catalog_.ExecSingle(CreateIndexSql(table.spec.name, *index));
+    } else if (!table.pending) {
+      catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
+                                                                    ? index->name
+                                                                    : index->physical_name));
+    }
+    index->virtual_only = !stored;
+    if (!stored) index->physical_name.clear();
+    catalog_.SaveExtras(table);
+  } catch (const Error&) {
+    *index = before;
     throw;
   }
   change.Done();

@@ -26,6 +26,10 @@ class IndexChanges {
   // One more field at the end of an appended index: an ordinary index is
   // made again over the new list, the primary key by the table's rebuild.
   void AppendField(TableState& table, int64_t uid, const IndexFieldSpec& field);
+  // Whether the file holds a relation's index (see IndexObject's Stored):
+  // made or dropped in place, the model's index unchanged. Any other index
+  // is always held: asking otherwise fails with 3219.
+  void SetStored(TableState& table, int64_t uid, bool stored);
 
  private:
   // Refuses what no table can hold (names, fields, nulls under a key) and

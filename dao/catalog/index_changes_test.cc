@@ -67,7 +67,6 @@ TEST_F(IndexChangesTest, ARefusedIndexLeavesFileAndModelAsTheyWere) {
   IndexSpec required = Index("req", {"n"});
   required.required = true;
   const Refusal refusals[] = {
-      {"t", Index("", {"a"}), 3125},
       {"t", Index("TA", {"b"}), 3284},
       {"t", Index("e", {}), 3264},
       {"t", Index("m", {"missing"}), 3265},
@@ -111,6 +110,14 @@ TEST_F(IndexChangesTest, AnOrdinaryIndexIsMadeInPlaceWidenedAndDropped) {
   } catch (const Error& error) {
     EXPECT_EQ(error.number(), 3265);
   }
+}
+
+TEST_F(IndexChangesTest, AnIndexMayBeNamedWithTheEmptyName) {
+  changes().Append(Table("t"), Index("", {"b"}));
+  EXPECT_EQ(Count("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ''"), 1);
+  EXPECT_NE(FindIndex(Table("t").spec, ""), nullptr);
+  changes().Delete(Table("t"), "");
+  EXPECT_EQ(Count("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ''"), 0);
 }
 
 TEST_F(IndexChangesTest, ANewKeyIsMadeByTheTablesRebuildAtOnce) {

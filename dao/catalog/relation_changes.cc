@@ -107,8 +107,12 @@ void RelationChanges::AppendEnforced(RelationSpec relation, const Sides& sides) 
   index.foreign = true;
   index.unique = (relation.attributes & dbRelationUnique) != 0;
   index.fields = sides.own;
+  // The index is shown as a file of another writer shows it, with nothing
+  // in the file: the application's own indexes are all the file gets. Only
+  // a one-to-one relation needs its unique index, which says it is one.
+  index.virtual_only = !index.unique;
   Catalog::Change change(catalog_);
-  index.physical_name = catalog_.FreePhysicalName(index.name, foreign.spec.name);
+  if (index.unique) index.physical_name = catalog_.FreePhysicalName(index.name, foreign.spec.name);
   catalog_.MarkPending(foreign);
   foreign.spec.indexes.push_back(index);
   auto state = std::make_shared<RelationState>();

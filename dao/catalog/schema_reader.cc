@@ -94,8 +94,7 @@ class TableReader {
   void ReadConstraintIndexes(std::map<std::string, IndexListEntry>& listed,
                              const std::string& table);
   Statement& Cached(std::optional<Statement>& statement, const char* sql);
-  std::string UniqueName(const TableSpec& table, const sql::CreateTable& parsed,
-                         const std::vector<IndexFieldSpec>& fields);
+  void NameConstraint(const TableSpec& table, const sql::CreateTable& parsed, IndexSpec& index);
 
   int64_t& next_uid_;
   const Extras& field_extras_;
@@ -284,29 +283,41 @@ void TableReader::ReadConstraintIndexes(std::map<std::string, IndexListEntry>& l
   }
 }
 
-std::string TableReader::UniqueName(const TableSpec& table, const sql::CreateTable& parsed,
-                                    const std::vector<IndexFieldSpec>& fields) {
+// The UNIQUE constraint SQLite made the index for, at a column or among the
+// table's constraints; an unnamed one is named after its columns.
+void TableReader::NameConstraint(const TableSpec& table, const sql::CreateTable& parsed,
+                                 IndexSpec& index) {
+  const auto free = [&](const std::string& name) {
+    return std::none_of(table.indexes.begin(), table.indexes.end(),
+                        [&](const IndexSpec& other) { return other.name == name; });
+  };
+  const auto& fields = index.fields;
+  for (const auto& column : parsed.columns) {
+    if (!column.unique || fields.size() != 1 || !SameName(column.name, fields[0].name)) continue;
+    index.constraint_inline = true;
+    index.constraint_named = !column.unique_name.empty() && free(column.unique_name);
+    if (index.constraint_named) index.name = column.unique_name;
+    break;
+  }
   for (const auto& constraint : parsed.constraints) {
-    if (constraint.kind != sql::TableConstraint::Kind::kUnique || constraint.name.empty() ||
+    if (index.constraint_inline) break;
+    if (constraint.kind != sql::TableConstraint::Kind::kUnique ||
         constraint.columns.size() != fields.size()) {
       continue;
     }
     bool same = true;
     for (size_t i = 0; i < fields.size(); ++i)
-      same = same && constraint.columns[i].name == fields[i].name;
-    bool taken = false;
-    for (const auto& index : table.indexes) taken = taken || index.name == constraint.name;
-    if (same && !taken) return constraint.name;
+      same = same && SameName(constraint.columns[i].name, fields[i].name);
+    if (!same) continue;
+    index.constraint_named = !constraint.name.empty() && free(constraint.name);
+    if (index.constraint_named) index.name = constraint.name;
+    break;
   }
+  if (index.constraint_named) return;
   std::string base = "Unique";
   for (const auto& field : fields) base += "_" + field.name;
-  std::string name = base;
-  for (int n = 2;; ++n) {
-    bool taken = false;
-    for (const auto& index : table.indexes) taken = taken || index.name == name;
-    if (!taken) return name;
-    name = base + "_" + std::to_string(n);
-  }
+  index.name = base;
+  for (int n = 2; !free(index.name); ++n) index.name = base + "_" + std::to_string(n);
 }
 
 void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
@@ -340,12 +351,13 @@ void TableReader::ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
         Squeezed(*parsed_index->where) == Squeezed(IgnoreNullsCondition(*fields));
     IndexSpec index;
     index.uid = next_uid_++;
-    index.name = listing.origin == "u" ? UniqueName(table, parsed, *fields) : entry.name;
+    index.name = entry.name;
     index.unique = listing.unique;
     index.ignore_nulls = ignore_nulls;
     if (parsed_index && parsed_index->where && !ignore_nulls) index.where = *parsed_index->where;
     index.fields = std::move(*fields);
     index.from_constraint = listing.origin == "u";
+    if (index.from_constraint) NameConstraint(table, parsed, index);
     if (const auto* name = Extra(index_extras_, table.name, kNameSetting, entry.name)) {
       index.name = *name;
       index.physical_name = entry.name;

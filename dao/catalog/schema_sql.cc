@@ -61,6 +61,25 @@ std::string ColumnList(const std::vector<IndexFieldSpec>& fields) {
   return out;
 }
 
+// A UNIQUE constraint as its table declares it: "[CONSTRAINT name] UNIQUE"
+// at its column, with its columns among the table's constraints.
+std::string UniqueSql(const IndexSpec& index) {
+  std::string sql =
+      index.constraint_named ? "CONSTRAINT " + QuoteIdentifier(index.name) + " UNIQUE" : "UNIQUE";
+  return index.constraint_inline ? sql : sql + " (" + ColumnList(index.fields) + ")";
+}
+
+std::string InlineUniques(const TableSpec& table, const std::string& field) {
+  std::string sql;
+  for (const auto& index : table.indexes) {
+    if (index.from_constraint && index.constraint_inline && index.fields.size() == 1 &&
+        index.fields[0].name == field) {
+      sql += " " + UniqueSql(index);
+    }
+  }
+  return sql;
+}
+
 std::string NameList(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& name : names) {
@@ -189,7 +208,8 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
         written, in_key && !table.without_rowid && key->fields.size() == 1);
     if (in_key && field.key_without_not_null) written.required = false;
     add(ColumnSql(written, in_key && !field.key_without_not_null, autoincrement_key,
-                  key ? key->name : ""));
+                  key ? key->name : "") +
+        InlineUniques(table, field.name));
     AddGenerated(table, &field.name, add);
   }
   for (const auto& generated : table.generated_columns) {
@@ -202,6 +222,9 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
   if (key && !column_key) {
     add("CONSTRAINT " + QuoteIdentifier(key->name) + " PRIMARY KEY (" + ColumnList(key->fields) +
         ")");
+  }
+  for (const auto& index : table.indexes) {
+    if (index.from_constraint && !index.constraint_inline) add(UniqueSql(index));
   }
   for (const auto& check : table.table_checks) add(check);
   for (const auto* relation : relations) add(ForeignKeySql(*relation));
@@ -259,7 +282,8 @@ std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, b
   return "CREATE TRIGGER " +
          QuoteIdentifier(std::string(kOwnTriggerPrefix) + "Required" + event + ":" + table.name +
                          ":" + field.name) +
-         " BEFORE " + (update ? "UPDATE" : "INSERT") + " ON " + QuoteIdentifier(table.name) +
+         " BEFORE " + (update ? "UPDATE OF " + QuoteIdentifier(field.name) : "INSERT") + " ON " +
+         QuoteIdentifier(table.name) +
          " FOR EACH ROW WHEN NEW." + QuoteIdentifier(field.name) +
          " IS NULL BEGIN SELECT RAISE(ABORT, " + QuoteLiteral(message) + "); END";
 }

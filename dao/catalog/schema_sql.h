@@ -35,7 +35,8 @@ inline constexpr const char* kOwnTriggerPrefix = "MSysDbUpdate:";
 std::string AutoNumberTriggerSql(const TableSpec& table, const FieldSpec& field);
 
 // Refuses a null in a required field whose older rows keep theirs: a new
-// row (update false) or an edited one (update true).
+// row (update false), or a null written into the field by an update (update
+// true); an update of the row's other columns leaves its old null alone.
 std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, bool update);
 
 // Throws 3075 unless text is exactly one DEFAULT value (is_default) or one

@@ -496,8 +496,23 @@ void SetResult(sqlite3_context* context, const Value& value) {
   }
 }
 
-void ConvertFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+// A loss of the value of the call's field in the call's row, while capturing.
+void NoteLoss(ConversionCounts& counts, int argc, sqlite3_value** argv, bool nulled) {
+  if (!counts.capturing || argc < 7) return;
+  FieldLosses& field = counts.by_field[sqlite3_value_int64(argv[5])];
+  if (sqlite3_value_type(argv[6]) == SQLITE_NULL) {
+    ++(nulled ? field.nulled_without_rowid : field.cut_without_rowid);
+    return;
+  }
+  (nulled ? field.nulled : field.cut).insert(sqlite3_value_int64(argv[6]));
+}
+
+void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   auto& counts = **static_cast<std::shared_ptr<ConversionCounts>*>(sqlite3_user_data(context));
+  if (argc != 5 && argc != 7) {
+    sqlite3_result_error(context, "dbu_convert takes 5 or 7 arguments", -1);
+    return;
+  }
   const ValueRef value = RefOf(argv[0]);
   FieldShape field;
   field.type = static_cast<int16_t>(sqlite3_value_int(argv[1]));
@@ -517,10 +532,14 @@ void ConvertFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   }
   if (conversion.error == kConversionError) {
     ++counts.unconvertible;
+    NoteLoss(counts, argc, argv, true);
     sqlite3_result_null(context);
     return;
   }
-  if (conversion.error == kFieldTooSmall) ++counts.truncated;
+  if (conversion.error == kFieldTooSmall) {
+    ++counts.truncated;
+    NoteLoss(counts, argc, argv, false);
+  }
   SetResult(context, conversion.value);
 }
 
@@ -532,7 +551,7 @@ std::shared_ptr<ConversionCounts> RegisterConvertFunction(Connection& connection
   auto counts = std::make_shared<ConversionCounts>();
   auto* holder = new std::shared_ptr<ConversionCounts>(counts);
   const int rc =
-      sqlite3_create_function_v2(connection.handle(), kConvertFunction, 5,
+      sqlite3_create_function_v2(connection.handle(), kConvertFunction, -1,
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, holder,
                                  ConvertFunction, nullptr, nullptr, DestroyCounts);
   if (rc != SQLITE_OK) ThrowSqlite(connection.handle(), rc);  // xDestroy has freed holder

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -68,23 +70,37 @@ std::optional<Value> ParseNumber(std::string_view text);
 std::optional<double> ParseDateText(std::string_view text);
 std::optional<std::string> FormatAutomationDate(double days);
 
+// The rows of one field whose value the conversion lost, by rowid; rows
+// without a rowid are only counted.
+struct FieldLosses {
+  std::set<int64_t> nulled;
+  std::set<int64_t> cut;
+  int64_t nulled_without_rowid = 0;
+  int64_t cut_without_rowid = 0;
+};
+
 // What the SQL function did since its counts were last reset.
 struct ConversionCounts {
   int64_t unconvertible = 0;  // values that became null (3421)
   int64_t truncated = 0;      // texts cut to the field's size (3163)
+  // While capturing (one rebuild's copy of its rows), the losses of the
+  // calls that name their field and row, by the field's tag.
+  bool capturing = false;
+  std::map<int64_t, FieldLosses> by_field;
 };
 
 inline constexpr const char* kConvertFunction = "dbu_convert";
 
-// Registers dbu_convert(value, type, size, allow_zero_length, date_only) on
-// the connection, for conversions inside one INSERT ... SELECT or UPDATE: a
-// value it cannot convert becomes null, a text too long is cut to size, an
-// empty text into a field refusing zero-length strings becomes null, and
-// the first two are counted. Into a date field it reads every form of date
-// SQLite's date functions read (DateFromSqliteForm), not only the desktop
-// engine's. The counts live as long as the registration or
-// the caller's pointer, whichever is longer. The function is direct-only:
-// no schema, trigger or view of a file can call it.
+// Registers dbu_convert(value, type, size, allow_zero_length, date_only[,
+// tag, rowid]) on the connection, for conversions inside one INSERT ...
+// SELECT or UPDATE: a value it cannot convert becomes null, a text too long
+// is cut to size, an empty text into a field refusing zero-length strings
+// becomes null, and the first two are counted (by tag and rowid too while
+// capturing). Into a date field it reads every form of date SQLite's date
+// functions read (DateFromSqliteForm), not only the desktop engine's. The
+// counts live as long as the registration or the caller's pointer,
+// whichever is longer. The function is direct-only: no schema, trigger or
+// view of a file can call it.
 std::shared_ptr<ConversionCounts> RegisterConvertFunction(Connection& connection);
 
 }  // namespace dbupdate::dao

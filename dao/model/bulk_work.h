@@ -27,4 +27,14 @@ struct FieldPair {
 
 using RowProgress = std::function<void(int64_t rows_done)>;
 
+// What the conversions of one table's rebuild lost in one field.
+struct ValueLoss {
+  std::string table;
+  std::string field;
+  int64_t nulled = 0;  // values that could not be converted
+  int64_t cut = 0;     // texts cut to the field's size
+};
+
+using ValueLossObserver = std::function<void(const ValueLoss& loss)>;
+
 }  // namespace dbupdate::dao

@@ -61,8 +61,12 @@ struct IndexSpec {
   std::string where;
   // Shown for a relation whose file has no index for it: nothing to drop.
   bool virtual_only = false;
-  // Made by SQLite for a UNIQUE constraint: only a rebuild removes it.
+  // Made by SQLite for a UNIQUE constraint: only a rebuild removes it, and
+  // a rebuild writes the constraint back as the file has it: at its column
+  // or among the table's constraints, named (by the index's name) or not.
   bool from_constraint = false;
+  bool constraint_inline = false;
+  bool constraint_named = false;
   // The index's name in the file when another object there has its name
   // (index names are per table here, per file in SQLite); empty: the name.
   std::string physical_name;

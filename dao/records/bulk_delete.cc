@@ -1,19 +1,33 @@
 #include "dao/records/bulk_delete.h"
 
 namespace dbupdate::dao {
+namespace {
+
+int64_t Delete(Connection& connection, const std::string& table, const std::string& where,
+               const RemovedRows& removed) {
+  const std::string sql = "DELETE FROM " + QuoteIdentifier(table) + " WHERE " + where;
+  if (!removed.quarantine) {
+    connection.Exec(sql);
+    return connection.Changes();
+  }
+  auto rows = connection.Prepare(sql + " RETURNING *");
+  return removed.quarantine->Keep(table, rows, removed.reason);
+}
+
+}  // namespace
 
 int64_t DeleteRowsWithNullIn(Connection& connection, const std::string& table,
-                             const std::vector<std::string>& columns) {
+                             const std::vector<std::string>& columns, const RemovedRows& removed) {
   if (columns.empty()) return 0;
   std::string where;
   for (const auto& column : columns)
     where += (where.empty() ? "" : " OR ") + QuoteIdentifier(column) + " IS NULL";
-  connection.Exec("DELETE FROM " + QuoteIdentifier(table) + " WHERE " + where);
-  return connection.Changes();
+  return Delete(connection, table, where, removed);
 }
 
 int64_t DeleteOrphanRows(Connection& connection, const std::string& foreign_table,
-                         const std::string& primary_table, const std::vector<FieldPair>& pairs) {
+                         const std::string& primary_table, const std::vector<FieldPair>& pairs,
+                         const RemovedRows& removed) {
   if (pairs.empty()) return 0;
   const std::string foreign = QuoteIdentifier(foreign_table);
   const std::string primary = QuoteIdentifier(primary_table);
@@ -25,9 +39,9 @@ int64_t DeleteOrphanRows(Connection& connection, const std::string& foreign_tabl
     matched += (matched.empty() ? "" : " AND ") + primary + "." + QuoteIdentifier(pair.primary) +
                " = " + foreign_field;
   }
-  connection.Exec("DELETE FROM " + foreign + " WHERE " + present + "NOT EXISTS (SELECT 1 FROM " +
-                  primary + " WHERE " + matched + ")");
-  return connection.Changes();
+  return Delete(connection, foreign_table,
+                present + "NOT EXISTS (SELECT 1 FROM " + primary + " WHERE " + matched + ")",
+                removed);
 }
 
 }  // namespace dbupdate::dao

@@ -31,9 +31,12 @@ constexpr int32_t kInvalidPath = 3044;
 class ScratchFile {
  public:
   explicit ScratchFile(const std::filesystem::path& destination) {
-    std::string pattern =
-        (destination.parent_path() / ("." + destination.filename().string() + ".compact-XXXXXX"))
-            .string();
+    // Appended piece by piece: GCC 12 at -O3 takes "." + string for an
+    // overlapping copy (-Wrestrict).
+    std::string name = ".";
+    name += destination.filename().string();
+    name += ".compact-XXXXXX";
+    std::string pattern = (destination.parent_path() / name).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
       throw Error(kInvalidPath, "'" + destination.string() + "' isn't a valid path.", kErrorSource);

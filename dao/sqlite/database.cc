@@ -169,14 +169,32 @@ void Database::BeginTransaction() {
   state_->catalog.BeginTransaction();
 }
 
+// The quarantine commits first, after the rebuilds that may still write to
+// it: a row is never gone without being kept.
 void Database::CommitTransaction() {
   RequireOpen(state_->open);
+  if (state_->quarantine) {
+    state_->catalog.FlushAll();
+    state_->quarantine->Commit();
+  }
   state_->catalog.CommitTransaction();
 }
 
 void Database::RollbackTransaction() {
   RequireOpen(state_->open);
   state_->catalog.RollbackTransaction();
+  if (state_->quarantine) state_->quarantine->Rollback();
+}
+
+void Database::KeepRemovedRowsIn(std::shared_ptr<Quarantine> quarantine) {
+  RequireOpen(state_->open);
+  state_->quarantine = std::move(quarantine);
+  state_->catalog.KeepRemovedRowsIn(state_->quarantine.get());
+}
+
+void Database::SetValueLossObserver(ValueLossObserver observer) {
+  RequireOpen(state_->open);
+  state_->catalog.SetValueLossObserver(std::move(observer));
 }
 
 bool Database::InTransaction() const { return state_->open && state_->catalog.InTransaction(); }
@@ -193,7 +211,10 @@ ConversionCounts Database::Conversions() const { return state_->catalog.conversi
 void Database::Close() {
   if (!state_->open) return;
   state_->catalog.FlushAll();
+  if (state_->quarantine) state_->quarantine->Commit();
   if (state_->catalog.InTransaction()) state_->catalog.CommitTransaction();
+  state_->catalog.KeepRemovedRowsIn(nullptr);
+  state_->quarantine.reset();
   state_->open = false;
   state_->connection.reset();
 }

@@ -16,6 +16,8 @@
 
 namespace dbupdate::dao {
 
+class Quarantine;
+
 class Database {
  public:
   // Takes an open connection whose password has been checked and whose lock is held.
@@ -45,12 +47,22 @@ class Database {
   CopyResult CopyColumns(const std::string& table, const std::vector<ColumnCopy>& copies,
                          int64_t progress_every, const RowProgress& progress);
   // Deletes the rows with a null in any of the columns; returns how many.
-  int64_t DeleteRowsWithNull(const std::string& table, const std::vector<std::string>& columns);
+  // reason: why, for the quarantine (KeepRemovedRowsIn) that keeps them.
+  int64_t DeleteRowsWithNull(const std::string& table, const std::vector<std::string>& columns,
+                             const std::string& reason = {});
   // Deletes the rows of foreign_table that have no row in primary_table over
   // the pairs; a row with a null in a pair's foreign field breaks no rule and
   // is kept. Values compare by value. Returns how many were deleted.
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
-                        const std::vector<FieldPair>& pairs);
+                        const std::vector<FieldPair>& pairs, const std::string& reason = {});
+  // From now on the rows the two deletions remove, and the rows whose values
+  // a rebuild's conversion nulls or cuts, are written there first, with all
+  // their columns; its writes commit before this database's and roll back
+  // with them. Until Close.
+  void KeepRemovedRowsIn(std::shared_ptr<Quarantine> quarantine);
+  // Told of the values each rebuild's conversions lose, by table and field,
+  // once the rebuild stands (also at Close).
+  void SetValueLossObserver(ValueLossObserver observer);
 
   // One transaction around the changes of a run; Close commits it.
   void BeginTransaction();

@@ -60,21 +60,22 @@ int64_t Database::CountValues(const std::string& table, const std::string& field
 }
 
 int64_t Database::DeleteRowsWithNull(const std::string& table,
-                                     const std::vector<std::string>& columns) {
+                                     const std::vector<std::string>& columns,
+                                     const std::string& reason) {
   Connection& open = connection();
   auto state = state_->catalog.FindTable(table);
-  if (!state) return DeleteRowsWithNullIn(open, table, columns);
-  return state_->catalog.DeleteRowsWithNull(*state, columns);
+  if (!state) return DeleteRowsWithNullIn(open, table, columns, {state_->quarantine.get(), reason});
+  return state_->catalog.DeleteRowsWithNull(*state, columns, reason);
 }
 
 int64_t Database::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
-                                const std::vector<FieldPair>& pairs) {
+                                const std::vector<FieldPair>& pairs, const std::string& reason) {
   connection();  // fails on a closed database
   FlushTable(foreign_table);
   FlushTable(primary_table);
   std::vector<RelationFieldSpec> fields;
   for (const auto& pair : pairs) fields.push_back({pair.primary, pair.foreign});
-  return state_->catalog.DeleteOrphans(foreign_table, primary_table, fields);
+  return state_->catalog.DeleteOrphans(foreign_table, primary_table, fields, reason);
 }
 
 }  // namespace dbupdate::dao

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dao/catalog/catalog.h"
+#include "dao/records/quarantine.h"
 #include "dao/sqlite/database.h"
 #include "dao/sqlite/model_objects.h"
 
@@ -68,6 +69,7 @@ struct Database::State {
   RelationList relations;
   std::string path;
   bool open = true;
+  std::shared_ptr<Quarantine> quarantine;
 };
 
 }  // namespace dbupdate::dao

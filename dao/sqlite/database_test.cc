@@ -125,6 +125,10 @@ void BuildThroughLayer(Database& db) {
   pair->SetForeignName("CustomerID");
   relation->Fields().Append(pair);
   db.Relations().Append(relation);
+  // The file of the hand holds an index for the relation, as no relation
+  // of the layer makes one unasked.
+  auto relation_index = db.TableDefs().Item("Orders")->Indexes().Item("CustomersOrders");
+  relation_index->Properties().Item("Stored")->SetValue(Value(1));
 }
 
 TEST(DatabaseTest, LayerAndHandMadeFilesReadTheSame) {

@@ -28,6 +28,7 @@ void IndexObject::BuildProperties() {
       [this](const Value& v) {
         if (AsBool(v) != Foreign()) ThrowInvalidOperation("Foreign is read only");
       });
+  flag("Stored", &IndexObject::Stored, &IndexObject::SetStored);
   // The primary index of a WITHOUT ROWID table is the table itself.
   auto clustered = [this] {
     return Primary() && table_ && !table_->dropped && table_->spec.without_rowid;
@@ -142,6 +143,15 @@ void IndexObject::SetIgnoreNulls(bool ignore) {
 }
 
 bool IndexObject::Foreign() const { return spec().foreign; }
+
+bool IndexObject::Stored() const { return !spec().virtual_only; }
+
+void IndexObject::SetStored(bool stored) {
+  if (stored == Stored()) return;
+  if (!table_) ThrowInvalidOperation("a new index is held by the file");
+  spec();  // 3420 once the index is gone
+  catalog_.index_changes().SetStored(*table_, spec_.uid, stored);
+}
 
 std::string IndexObject::Where() const { return spec().where; }
 void IndexObject::SetWhere(const std::string& condition) {

@@ -114,6 +114,10 @@ class IndexObject : public Index {
   bool IgnoreNulls() const override;
   void SetIgnoreNulls(bool ignore) override;
   bool Foreign() const override;
+  // False only for a relation's index that the file leaves to the relation
+  // (as files of other writers do); setting it makes or drops that index.
+  bool Stored() const;
+  void SetStored(bool stored);
   std::string Where() const override;
   void SetWhere(const std::string& condition) override;
   PropertyCollection& Properties() override { return properties_; }

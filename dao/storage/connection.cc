@@ -110,6 +110,11 @@ void Statement::BindBlob(int index, const void* data, std::size_t size) {
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
 }
 
+void Statement::BindColumnOf(int index, const Statement& source, int column) {
+  int rc = sqlite3_bind_value(stmt_, index, sqlite3_column_value(source.stmt_, column));
+  if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
+}
+
 bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

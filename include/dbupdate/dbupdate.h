@@ -114,6 +114,11 @@ class DBUpdate {
   // reference; both emptied when a run starts.
   const std::vector<Change>& Changes() const { return changes_; }
   const std::vector<Warning>& Warnings() const { return warnings_; }
+  // The file beside the target where the last run kept the rows it deleted
+  // or whose values it nulled or cut, and how many it put there; "" and 0
+  // when it put none there.
+  const std::string& QuarantineFile() const { return quarantine_file_; }
+  int64_t QuarantinedRows() const { return quarantined_rows_; }
   // The backup the last run left beside the target; "" when it left none.
   const std::string& LastBackup() const { return last_backup_; }
 
@@ -181,6 +186,8 @@ class DBUpdate {
   std::array<int32_t, kObjectCounterCount> object_counters_{};
   std::vector<Change> changes_;
   std::vector<Warning> warnings_;
+  std::string quarantine_file_;
+  int64_t quarantined_rows_ = 0;
 
   RunOutcome last_run_outcome_ = RunOutcome::kNone;
   std::unique_ptr<Internals> internals_;

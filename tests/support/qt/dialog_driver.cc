@@ -22,6 +22,7 @@ constexpr const char* kDriven = "dbupdate-test-driven";
 SeenDialog Describe(QWidget& dialog) {
   SeenDialog seen;
   seen.title = dialog.windowTitle();
+  seen.geometry = dialog.frameGeometry();
   const QCursor* cursor = QGuiApplication::overrideCursor();
   seen.wait_cursor = cursor && cursor->shape() == Qt::WaitCursor;
   if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
@@ -27,6 +28,7 @@ struct SeenDialog {
   QStringList buttons;
   // The wait cursor was showing.
   bool wait_cursor = false;
+  QRect geometry;
 };
 
 class DialogDriver : public QObject {

@@ -1,0 +1,156 @@
+#include "control/remaining_differences.h"
+
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "messages/catalogue.h"
+
+namespace dbupdate {
+namespace {
+
+constexpr int32_t kSystemObject = static_cast<int32_t>(0x80000002u);
+
+bool IsSystem(dao::TableDef& table) { return (table.Attributes() & kSystemObject) != 0; }
+
+// The properties, by name, in which two members differ.
+using Differences = std::vector<std::string>;
+
+void Compare(Differences& out, const char* name, bool differs) {
+  if (differs) out.emplace_back(name);
+}
+
+Differences FieldDifferences(dao::Field& field, dao::Field& reference) {
+  Differences out;
+  Compare(out, "Type", field.Type() != reference.Type());
+  Compare(out, "Size", field.Size() != reference.Size());
+  Compare(out, "Attributes", field.Attributes() != reference.Attributes());
+  Compare(out, "Required", field.Required() != reference.Required());
+  Compare(out, "AllowZeroLength", field.AllowZeroLength() != reference.AllowZeroLength());
+  Compare(out, "DefaultValue", field.DefaultValue() != reference.DefaultValue());
+  Compare(out, "ValidationRule", field.ValidationRule() != reference.ValidationRule());
+  Compare(out, "ValidationText", field.ValidationText() != reference.ValidationText());
+  return out;
+}
+
+std::string FieldList(dao::FieldCollection& fields, bool with_foreign) {
+  std::string text;
+  for (const auto& field : fields.Members()) {
+    text += field->Name() + ":" + std::to_string(field->Attributes()) +
+            (with_foreign ? ":" + field->ForeignName() : std::string()) + ",";
+  }
+  return text;
+}
+
+Differences IndexDifferences(dao::Index& index, dao::Index& reference) {
+  Differences out;
+  Compare(out, "Fields", FieldList(index.Fields(), false) != FieldList(reference.Fields(), false));
+  Compare(out, "Primary", index.Primary() != reference.Primary());
+  Compare(out, "Unique", index.Unique() != reference.Unique());
+  Compare(out, "Required", index.Required() != reference.Required());
+  Compare(out, "IgnoreNulls", index.IgnoreNulls() != reference.IgnoreNulls());
+  return out;
+}
+
+Differences RelationDifferences(dao::Relation& relation, dao::Relation& reference) {
+  Differences out;
+  Compare(out, "Table", relation.Table() != reference.Table());
+  Compare(out, "ForeignTable", relation.ForeignTable() != reference.ForeignTable());
+  Compare(out, "Attributes", relation.Attributes() != reference.Attributes());
+  Compare(out, "Fields", FieldList(relation.Fields(), true) != FieldList(reference.Fields(), true));
+  return out;
+}
+
+class Comparison {
+ public:
+  void Add(ChangeObject object, const std::string& table, const std::string& name,
+           const Differences& differences) {
+    if (differences.empty()) return;
+    std::string what;
+    for (const auto& difference : differences) what += (what.empty() ? "" : ", ") + difference;
+    const int32_t opening = object == ChangeObject::kTable   ? 120
+                            : object == ChangeObject::kField ? 95
+                            : object == ChangeObject::kIndex ? 90
+                                                             : 93;
+    Warning warning;
+    warning.action = ChangeAction::kDiffers;
+    warning.object = object;
+    warning.table = table;
+    warning.name = name;
+    warning.text = GetMessage(opening) + name +
+                   (object == ChangeObject::kTable || object == ChangeObject::kRelation
+                        ? std::string()
+                        : GetMessage(91) + table) +
+                   GetMessage(121) + what + ".";
+    warnings_.push_back(std::move(warning));
+  }
+  // Members of one side missing on the other, then those in both compared.
+  template <typename Member>
+  void Walk(const std::vector<std::shared_ptr<Member>>& reference,
+            const std::vector<std::shared_ptr<Member>>& target, ChangeObject object,
+            const std::string& table,
+            const std::function<Differences(Member&, Member&)>& differences) {
+    for (const auto& wanted : reference) {
+      const auto found = Find(target, wanted->Name());
+      Add(object, TableOf(*wanted, table), wanted->Name(),
+          found ? differences(*found, *wanted) : Differences{GetMessage(122)});
+    }
+    for (const auto& extra : target) {
+      if (!Find(reference, extra->Name())) {
+        Add(object, TableOf(*extra, table), extra->Name(), {GetMessage(123)});
+      }
+    }
+  }
+  std::vector<Warning> Take() { return std::move(warnings_); }
+
+ private:
+  // A relation belongs to its foreign table, a table to itself.
+  template <typename Member>
+  static std::string TableOf(Member& member, const std::string& table) {
+    if constexpr (std::is_same_v<Member, dao::Relation>) return member.ForeignTable();
+    if constexpr (std::is_same_v<Member, dao::TableDef>) return member.Name();
+    return table;
+  }
+
+  template <typename Member>
+  static std::shared_ptr<Member> Find(const std::vector<std::shared_ptr<Member>>& members,
+                                      const std::string& name) {
+    for (const auto& member : members) {
+      if (member->Name() == name) return member;
+    }
+    return nullptr;
+  }
+  std::vector<Warning> warnings_;
+};
+
+template <typename Member>
+std::vector<std::shared_ptr<Member>> UserTables(const std::vector<std::shared_ptr<Member>>& all) {
+  std::vector<std::shared_ptr<Member>> tables;
+  for (const auto& table : all) {
+    if (!IsSystem(*table)) tables.push_back(table);
+  }
+  return tables;
+}
+
+}  // namespace
+
+std::vector<Warning> RemainingDifferences(dao::Database& reference, dao::Database& target) {
+  Comparison comparison;
+  const auto reference_tables = UserTables(reference.TableDefs().Members());
+  const auto target_tables = UserTables(target.TableDefs().Members());
+  comparison.Walk<dao::TableDef>(
+      reference_tables, target_tables, ChangeObject::kTable, "",
+      [&](dao::TableDef& table, dao::TableDef& wanted) {
+        const std::string name = wanted.Name();
+        comparison.Walk<dao::Field>(wanted.Fields().Members(), table.Fields().Members(),
+                                    ChangeObject::kField, name, FieldDifferences);
+        comparison.Walk<dao::Index>(wanted.Indexes().Members(), table.Indexes().Members(),
+                                    ChangeObject::kIndex, name, IndexDifferences);
+        return Differences{};
+      });
+  comparison.Walk<dao::Relation>(reference.Relations().Members(), target.Relations().Members(),
+                                 ChangeObject::kRelation, "", RelationDifferences);
+  return comparison.Take();
+}
+
+}  // namespace dbupdate

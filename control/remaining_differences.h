@@ -1,0 +1,17 @@
+// What a completed run leaves different between the target and the
+// reference, read from both files afresh through the database layer as
+// `inspect` reads them: every table, field, index and relation missing on
+// either side or differing in what the engine compares, as one Warning
+// (action "differs") in the run's language. Only reads.
+#pragma once
+
+#include <vector>
+
+#include "dao/sqlite/database.h"
+#include "dbupdate/changes.h"
+
+namespace dbupdate {
+
+std::vector<Warning> RemainingDifferences(dao::Database& reference, dao::Database& target);
+
+}  // namespace dbupdate
