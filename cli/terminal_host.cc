@@ -1,7 +1,9 @@
 #include "cli/terminal_host.h"
 
 #include <cctype>
+#include <chrono>
 
+#include "cli/signals.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int32_t kButtonsMask = 7;
 constexpr std::string_view kClearToEnd = "\r\033[K";
+constexpr int kRedrawsPerSecond = 20;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(1000 / kRedrawsPerSecond);
 
 // Message texts end their lines with CR LF; a terminal wants LF alone.
 std::string WithNewlines(std::string_view text) {
@@ -64,6 +68,7 @@ void TerminalProgressWindow::SetTitle(std::string_view title) {
 void TerminalProgressWindow::SetText(std::string_view text) {
   state_.text = text;
   host_.WindowChanged(TerminalHost::Change::kText);
+  PauseIfAsked(state_.text.c_str());
 }
 
 void TerminalProgressWindow::SetIconFrame(int frame) {
@@ -87,7 +92,7 @@ void TerminalProgressWindow::SetBarValue(int32_t value) {
     throw Error(kErrInvalidPropertyValue, GetMessage(kMsgInvalidPropertyValue));
   }
   state_.bar_value = value;
-  host_.WindowChanged(TerminalHost::Change::kOther);
+  host_.WindowChanged(TerminalHost::Change::kBarValue);
 }
 
 void TerminalProgressWindow::MoveOffScreen() {
@@ -140,12 +145,18 @@ void TerminalHost::WindowChanged(Change change) {
     return;
   }
   if (terminal_.out_is_terminal) {
+    // The bar moves on every few rows: its position is drawn at most
+    // kRedrawsPerSecond times a second; anything else at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (change == Change::kBarValue && now - last_redraw_ < kRedrawInterval) return;
+    last_redraw_ = now;
     Redraw();
     return;
   }
   const StatusState& state = window_->state();
   const std::string& line = change == Change::kTitle ? state.title : state.text;
-  if (change != Change::kOther && !line.empty()) terminal_.Write(line + "\n");
+  const bool titled = change == Change::kTitle || change == Change::kText;
+  if (titled && !line.empty()) terminal_.Write(line + "\n");
 }
 
 void TerminalHost::Redraw() {

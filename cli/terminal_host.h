@@ -6,6 +6,7 @@
 // A window moved off screen (--hide) shows nothing. Keeps no settings.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,8 +72,9 @@ class TerminalHost : public Host {
                     std::string_view value) override;
   void OpenUrl(std::string_view url) override;
 
-  // What the window calls when its title, its text or anything else changed.
-  enum class Change { kTitle, kText, kOther };
+  // What the window calls when its title, its text, the bar's position or
+  // anything else changed.
+  enum class Change { kTitle, kText, kBarValue, kOther };
   void WindowChanged(Change change);
 
  private:
@@ -89,6 +91,8 @@ class TerminalHost : public Host {
   std::unique_ptr<TerminalProgressWindow> window_;
   bool shown_ = false;
   std::string drawn_line_;
+  // When the status line was last drawn.
+  std::chrono::steady_clock::time_point last_redraw_;
   int32_t pointer_ = kPointerDefault;
 };
 

@@ -92,6 +92,29 @@ TEST(TerminalHostTest, AWindowMovedOffScreenShowsNothing) {
   }
 }
 
+TEST(TerminalHostTest, ARunOfBarStepsRedrawsTheLineOnlyAFewTimes) {
+  FakeTerminal fake(true, false);
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
+  host.ShowProgressWindow();
+  ProgressWindow& window = host.ProgressWindowInstance();
+  window.SetText("Copying");
+  window.SetBarMaximum(100000);
+  window.SetBarVisible(true);
+  for (int32_t value = 1; value <= 100000; ++value) window.SetBarValue(value);
+  const std::string output = fake.Output();
+  std::size_t redraws = 0;
+  for (std::size_t at = output.find("\r\033[K"); at != std::string::npos;
+       at = output.find("\r\033[K", at + 1)) {
+    ++redraws;
+  }
+  // A hundred thousand steps that take far less than the seconds of a
+  // hundred redraws at the most the line allows.
+  EXPECT_LT(redraws, 100u) << redraws;
+  EXPECT_GE(redraws, 1u);
+  window.SetText("Done");
+  EXPECT_NE(fake.Output().rfind("Done"), std::string::npos) << "a new text is drawn at once";
+}
+
 TEST(TerminalHostTest, TheBarRefusesAPositionOutsideItsRange) {
   FakeTerminal fake(false, false);
   TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
