@@ -35,6 +35,11 @@ std::optional<std::string> Terminal::ReadLine(bool secret) const {
   int c = 0;
   while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
   if (secret && in_is_terminal) Write("\n");
+  // A signal that broke the wait closes the question, whatever was typed.
+  if (c == EOF && std::ferror(in)) {
+    std::clearerr(in);
+    return std::nullopt;
+  }
   if (c == EOF && line.empty()) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;

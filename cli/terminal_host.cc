@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "cli/signals.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
@@ -70,6 +71,7 @@ void TerminalProgressWindow::SetTitle(std::string_view title) {
 void TerminalProgressWindow::SetText(std::string_view text) {
   state_.text = text;
   host_.WindowChanged(TerminalHost::Change::kText);
+  PauseIfAsked(state_.text.c_str());
 }
 
 void TerminalProgressWindow::SetIconFrame(int frame) {

@@ -12,12 +12,14 @@
 #include "cli/json_report.h"
 #include "cli/options.h"
 #include "cli/passwords.h"
+#include "cli/signals.h"
 #include "cli/terminal_host.h"
 #include "dbupdate/dbupdate.h"
 #include "control/quarantine_file.h"
 #include "dbupdate/error_numbers.h"
 #include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -183,6 +185,7 @@ int RunUpdate(const Arguments& arguments) {
   const Terminal terminal = Terminal::Standard();
   TerminalHost host(terminal, language, options.on_incomplete);
   DBUpdate control(host);
+  const StopOnSignals stop_on_signals(control);
   std::optional<Error> error;
   try {
     Configure(control, options);
@@ -199,11 +202,17 @@ int RunUpdate(const Arguments& arguments) {
   } catch (const Error& caught) {
     error = caught;
   }
+  const bool stopped_by_signal = error && error->number() == kErrUserInterrupt && StopSignal() != 0;
+  if (stopped_by_signal) {
+    error = Error(kErrUserInterrupt, GetMessage(kMsgRunInterrupted) + SignalName(StopSignal()),
+                  error->source());
+  }
   RunReport report =
       ReportOf(control, options, error ? RunOutcome::kError : control.LastRunOutcome(), error);
   report.elapsed_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   Tell(report, options, language);
+  if (stopped_by_signal) return 128 + StopSignal();
   return ExitStatus(report);
 }
 

@@ -1,4 +1,5 @@
 // DoUpdate: one run from the backup copy to the summary, and its error path.
+#include <functional>
 #include <new>
 
 #include "common/text.h"
@@ -99,6 +100,7 @@ class UpdateRun {
     CheckRunCanUse(files_, control_.save_backup_);
     run_.workspace = &TheDBEngine().Workspaces(0);
     OpenTarget();
+    CheckForStop(host_);
     const std::string version = target_->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
     run_.reference_database = run_.workspace->OpenDatabase(control_.db_ref_, false, true,
@@ -124,15 +126,27 @@ class UpdateRun {
 
   // The copy is made on every run; SaveBackup decides whether its failure
   // matters. The lock is held and the file alone holds the database (no
-  // WAL frames, no hot journal), so its bytes are a consistent copy.
+  // WAL frames, no hot journal), so its bytes are a consistent copy. One
+  // that is not to be kept stays under a scratch name until the end, so
+  // that a killed run leaves nothing the next run would not remove.
   void MakeBackup() {
     try {
-      const std::string name = files_.target.substr(files_.folder.size());
-      backup_ = files::CopyToFreeName(files_.target, files_.folder,
-                                      [&](int attempt) { return BackupName(name, attempt); });
+      if (control_.save_backup_) {
+        backup_ = files::CopyToFreeName(files_.target, files_.folder, BackupNames());
+      } else {
+        backup_ = files::CopyToScratch(files_.target, files_.folder + BackupNames()(0),
+                                       files_.scratch_prefix);
+        backup_is_scratch_ = true;
+      }
     } catch (const Error&) {
       if (control_.save_backup_) throw;
     }
+  }
+
+  std::function<std::string(int)> BackupNames() const {
+    return [name = files_.target.substr(files_.folder.size())](int attempt) {
+      return BackupName(name, attempt);
+    };
   }
 
   // The engine then works on a converted copy; the target stays as it is
@@ -160,6 +174,9 @@ class UpdateRun {
     if (!backup_.empty() && files::IsNormalFile(backup_) && !result) {
       PreguntaMantener question(host_);
       question.Show();
+      // A stop asked for while the question waits closes it: the run goes
+      // on as for Keep.
+      run_.stop.Clear();
       if (question.Descartar()) {
         Discard();
         control_.last_run_outcome_ = RunOutcome::kDiscarded;
@@ -224,7 +241,7 @@ class UpdateRun {
   void Discard() {
     run_.database_to_update->RollbackTransaction();
     ReleaseFiles();
-    DropBackupUnlessSaved();
+    SettleBackup();
     host_.UnloadProgressWindow();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
@@ -242,21 +259,30 @@ class UpdateRun {
     ShowProgress(GetMessage(6));
     // No frame of the replaced file may stay in a WAL beside the new one.
     dao::CheckpointWal(target_->connection());
+    CheckForStop(host_);
     files::ReplaceFile(compacted_, files_.target);
     compacted_.clear();
     ReleaseFiles();
     // The backup goes only once the compacted file stands in the target's
     // place, so that a failed compaction can still put the target back.
-    DropBackupUnlessSaved();
+    SettleBackup();
     control_.end_time_ = NowAsAutomationDate();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
   }
 
-  void DropBackupUnlessSaved() {
-    if (control_.save_backup_ || backup_.empty()) return;
-    IgnoringFailure([&] { files::DeleteFile(backup_); });
-    backup_.clear();
+  // At the end: the backup goes, unless SaveBackup (read now) keeps it;
+  // a kept one that was a scratch file takes its free name.
+  void SettleBackup() {
+    if (backup_.empty()) return;
+    if (control_.save_backup_ && backup_is_scratch_) {
+      IgnoringFailure(
+          [&] { published_ = files::LinkAtFreeName(backup_, files_.folder, BackupNames()); });
+    }
+    if (!control_.save_backup_ || backup_is_scratch_) {
+      IgnoringFailure([&] { files::DeleteFile(backup_); });
+      backup_ = published_;
+    }
   }
 
   // Closes the target and the working copy, releasing the lock, and
@@ -287,18 +313,20 @@ class UpdateRun {
     control_.last_run_outcome_ = RunOutcome::kError;
     if (run_.engine) run_.engine->SetControlDBU(nullptr);
     run_.engine.reset();
-    // Nothing of an unfinished engine phase is committed.
+    // Nothing of an unfinished engine phase is committed, even when the
+    // rollback itself fails.
     if (const auto& updated = run_.database_to_update) {
       IgnoringFailure([&] {
-        if (updated->IsOpen() && updated->InTransaction()) updated->RollbackTransaction();
+        if (updated->InTransaction()) updated->RollbackTransaction();
       });
+      if (updated->InTransaction()) updated->Abandon();
     }
     if (auto reference = std::exchange(run_.reference_database, nullptr)) {
       IgnoringFailure([&] { reference->Close(); });
     }
     if (committed_) RestoreFromBackup();
     ReleaseFiles();
-    DropBackupUnlessSaved();
+    SettleBackup();
   }
 
   // Only after a commit does the target hold changes to undo; the lock is
@@ -319,9 +347,11 @@ class UpdateRun {
   std::shared_ptr<dao::Database> target_;
   bool target_wal_ = false;
   bool committed_ = false;
-  std::string backup_;     // the backup this run made, "" when none
-  std::string working_;    // the converted copy the engine works on, "" when none
-  std::string compacted_;  // the compacted copy, until it replaces the target
+  std::string backup_;              // the backup this run made, "" when none
+  bool backup_is_scratch_ = false;  // backup_ has a scratch name, not its own
+  std::string published_;           // the free name a scratch backup took at the end
+  std::string working_;             // the converted copy the engine works on, "" when none
+  std::string compacted_;           // the compacted copy, until it replaces the target
 };
 
 void DBUpdate::DoUpdate() { UpdateRun(*this).Perform(); }

@@ -294,5 +294,40 @@ TEST(DoUpdateFilesTest, AnOldFormatIsKeptWithoutConversionAndConvertedWithIt) {
   }
 }
 
+// Any text is a password, blanks included: the one given right opens the
+// file, in every step of the run that opens it, the conversion's too.
+TEST(DoUpdateFilesTest, APasswordOfBlanksGivenRightIsAccepted) {
+  struct Case {
+    const char* password;
+    const char* given;
+    bool old_format;
+    int32_t error;  // 0: the run completes
+  };
+  const Case cases[] = {
+      {"   ", "   ", false, 0}, {"   ", "   ", true, 0},          {" x ", " x ", true, 0},
+      {"\t", "\t", false, 0},   {"a;pwd=b", "a;pwd=b", false, 0}, {"   ", "  ", false, 3031},
+      {"   ", "", true, 3031},  {" x ", "x", false, 3031},
+  };
+  for (const Case& c : cases) {
+    RunFixture run;
+    if (c.old_format) testing::MakeOldFormatDatabase(run.target, testing::kTargetSql, 3);
+    testing::LockWithPassword(run.target, c.password);
+    testing::LockWithPassword(run.reference, c.password);
+    run.original = FileBytes(run.target);
+    run.control.SetConvertOldVersions(true);
+    run.control.SetDBToUpdatePassword(c.given);
+    run.control.SetDBRefPassword(c.password);
+    const std::optional<Error> error = run.Run();
+    EXPECT_EQ(error ? error->number() : 0, c.error) << "[" << c.password << "] [" << c.given << "]";
+    if (c.error != 0) {
+      EXPECT_EQ(FileBytes(run.target), run.original);
+    } else {
+      EXPECT_EQ(dao::ReadSchemaFormat(run.target), 4);
+      EXPECT_EQ(run.TargetTables(), (std::vector<std::string>{"Categories", "Customers", "Lines"}));
+    }
+    EXPECT_TRUE(run.LeftScratch().empty());
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate

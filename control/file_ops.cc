@@ -118,29 +118,6 @@ void Rename(const std::string& from, const std::string& to) {
   FlushFolderOf(to);
 }
 
-// Writes a flushed copy of from, with its mode, to a new scratch file
-// prefix + six characters, to be put at to; removed again on a failure.
-std::string CopyToScratch(const std::string& from, const std::string& to,
-                          const std::string& prefix) {
-  dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) Fail("Cannot open", from, errno);
-  struct stat status {};
-  if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
-  std::string temporary = prefix + "XXXXXX";
-  Check("create", to, "Cannot create a file beside");
-  dao::FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
-  TemporaryFile cleanup(temporary);
-  CopyContent(source.get(), destination.get(), from, to);
-  if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
-    Fail("Cannot set the mode of", to, errno);
-  }
-  Flush(destination.get(), to);
-  if (destination.Close() != 0) Fail("Cannot write", to, errno);
-  cleanup.Release();
-  return temporary;
-}
-
 }  // namespace
 
 void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
@@ -189,6 +166,27 @@ void RemoveScratchFiles(const std::string& prefix) {
   }
 }
 
+std::string CopyToScratch(const std::string& from, const std::string& to,
+                          const std::string& prefix) {
+  dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) Fail("Cannot open", from, errno);
+  struct stat status {};
+  if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
+  std::string temporary = prefix + "XXXXXX";
+  Check("create", to, "Cannot create a file beside");
+  dao::FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
+  TemporaryFile cleanup(temporary);
+  CopyContent(source.get(), destination.get(), from, to);
+  if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
+    Fail("Cannot set the mode of", to, errno);
+  }
+  Flush(destination.get(), to);
+  if (destination.Close() != 0) Fail("Cannot write", to, errno);
+  cleanup.Release();
+  return temporary;
+}
+
 void CopyFile(const std::string& from, const std::string& to) {
   const std::string temporary = CopyToScratch(from, to, ScratchPrefixFor(to));
   TemporaryFile cleanup(temporary);
@@ -202,11 +200,16 @@ std::string CopyToFreeName(const std::string& from, const std::string& folder,
   // Named as a scratch file of the source, which a later run cleans up.
   const std::string temporary = CopyToScratch(from, first, ScratchPrefixFor(from));
   TemporaryFile cleanup(temporary);
+  return LinkAtFreeName(temporary, folder, name_for);
+}
+
+std::string LinkAtFreeName(const std::string& path, const std::string& folder,
+                           const std::function<std::string(int attempt)>& name_for) {
   for (int attempt = 0;; ++attempt) {
-    const std::string candidate = attempt == 0 ? first : folder + name_for(attempt);
+    const std::string candidate = folder + name_for(attempt);
     Check("rename", candidate, "Cannot create");
     // A link never replaces a file: a name someone holds is passed over.
-    if (::link(temporary.c_str(), candidate.c_str()) == 0) {
+    if (::link(path.c_str(), candidate.c_str()) == 0) {
       FlushFolderOf(candidate);
       return candidate;
     }

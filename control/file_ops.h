@@ -30,6 +30,16 @@ void CopyFile(const std::string& from, const std::string& to);
 std::string CopyToFreeName(const std::string& from, const std::string& folder,
                            const std::function<std::string(int attempt)>& name_for);
 
+// Copies from, flushed and with its mode, to a new file prefix + six
+// random characters, made for the file to; returns its path.
+std::string CopyToScratch(const std::string& from, const std::string& to,
+                          const std::string& prefix);
+
+// Gives the file at path, which stays, a second name in folder: the first
+// of name_for(0), name_for(1), ... that no file holds yet. Returns it.
+std::string LinkAtFreeName(const std::string& path, const std::string& folder,
+                           const std::function<std::string(int attempt)>& name_for);
+
 // Puts the file from in the place of to by one rename, after giving it the
 // owner, group and mode of the file it replaces and flushing it; the folder
 // is flushed afterwards so the rename survives a crash.

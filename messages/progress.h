@@ -45,7 +45,8 @@ void CheckForStop(Host& host);
 // step check (CheckForStop). The saved text belongs to the thread and
 // survives from run to run.
 // Throws Error 91 when no host is installed on the thread; a bar position
-// outside the bar's range throws the window's error.
+// outside the bar's range throws the window's error; once the host is done,
+// a pending stop request throws its InterruptionError.
 void ShowProgress(std::string_view text);
 
 }  // namespace dbupdate

@@ -219,6 +219,11 @@ void Database::Close() {
   state_->connection.reset();
 }
 
+void Database::Abandon() {
+  state_->open = false;
+  state_->connection.reset();
+}
+
 bool Database::IsOpen() const { return state_->open; }
 const std::string& Database::Path() const { return state_->path; }
 

@@ -80,6 +80,9 @@ class Database {
   ConversionCounts Conversions() const;
 
   void Close();
+  // Closes without committing or flushing anything: SQLite rolls back what
+  // the open transaction holds. For a run that ends by an error.
+  void Abandon();
   bool IsOpen() const;
   const std::string& Path() const;
   Connection& connection();

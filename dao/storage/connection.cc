@@ -74,13 +74,14 @@ void ThrowSqlite(sqlite3* db, int rc) {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), owner_(other.owner_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    owner_ = other.owner_;
   }
   return *this;
 }
@@ -116,13 +117,16 @@ void Statement::BindColumnOf(int index, const Statement& source, int column) {
 }
 
 bool Statement::Step() {
+  const bool in_transaction = sqlite3_get_autocommit(db_) == 0;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   int extended = sqlite3_extended_errcode(db_);
   std::string text = sqlite3_errmsg(db_);
   sqlite3_reset(stmt_);
-  throw Error(ErrorNumberFor(extended), text, kErrorSource);
+  Error error(ErrorNumberFor(extended), text, kErrorSource);
+  if (owner_ && in_transaction && sqlite3_get_autocommit(db_) != 0) owner_->TransactionLost(error);
+  throw error;
 }
 
 void Statement::Reset() {
@@ -238,6 +242,7 @@ BusyHookScope::BusyHookScope(Connection::BusyHook hook) : previous_(Connection::
 BusyHookScope::~BusyHookScope() { Connection::SetBusyHook(std::move(previous_)); }
 
 Statement Connection::Prepare(std::string_view sql) {
+  if (lost_) throw *lost_;
   if (const auto& hook = Hook()) {
     if (int rc = hook(sql); rc != SQLITE_OK) {
       throw Error(ErrorNumberFor(rc), std::string("injected failure: ") + sqlite3_errstr(rc),
@@ -247,10 +252,24 @@ Statement Connection::Prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-  return Statement(db_, stmt);
+  return Statement(db_, stmt, this);
+}
+
+void Connection::TransactionLost(const Error& error) {
+  if (!lost_) lost_ = error;
+}
+
+bool Connection::MayRun(std::string_view sql) {
+  if (!lost_) return true;
+  if (sql == "ROLLBACK") {
+    lost_.reset();
+    return false;
+  }
+  throw *lost_;
 }
 
 void Connection::Exec(std::string_view sql) {
+  if (!MayRun(sql)) return;
   // Runs every statement of the text, one after another.
   const char* tail = sql.data();
   const char* end = sql.data() + sql.size();
@@ -267,13 +286,14 @@ void Connection::Exec(std::string_view sql) {
     if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
     tail = next;
     if (!stmt) continue;  // blanks or a comment
-    Statement statement(db_, stmt);
+    Statement statement(db_, stmt, this);
     while (statement.Step()) {
     }
   }
 }
 
 void Connection::ExecOne(std::string_view sql) {
+  if (!MayRun(sql)) return;
   if (const auto& hook = Hook()) {
     if (int rc = hook(sql); rc != SQLITE_OK) {
       throw Error(ErrorNumberFor(rc), std::string("injected failure: ") + sqlite3_errstr(rc),
@@ -284,7 +304,7 @@ void Connection::ExecOne(std::string_view sql) {
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-  Statement statement(db_, stmt);
+  Statement statement(db_, stmt, this);
   sqlite3_stmt* rest = nullptr;
   const char* end = sql.data() + sql.size();
   if (tail && tail < end) {

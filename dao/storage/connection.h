@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,13 @@
 
 namespace dbupdate::dao {
 
+class Connection;
+
 class Statement {
  public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  // owner, when given, hears of a failure that ended its transaction.
+  Statement(sqlite3* db, sqlite3_stmt* stmt, Connection* owner = nullptr)
+      : db_(db), stmt_(stmt), owner_(owner) {}
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -56,6 +61,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  Connection* owner_;
 };
 
 enum class OpenMode { kReadWrite, kReadOnly, kCreate };
@@ -86,6 +92,12 @@ class Connection {
   // DELETE that empties a whole table, rows a REPLACE removed.
   int64_t RowsWrittenUnnamed() const;
 
+  // A failure that made SQLite roll the whole open transaction back (a
+  // full disk, an I/O error): from then on every statement fails with that
+  // first error, so nothing runs outside the transaction it was meant for
+  // and no later error hides it; a "ROLLBACK" then only ends the state.
+  void TransactionLost(const Error& error);
+
   // Test seam: when set, called with the text of every statement before it
   // is prepared; a non-zero SQLite result code makes that statement fail.
   using FaultHook = std::function<int(std::string_view sql)>;
@@ -106,6 +118,10 @@ class Connection {
   static int OnProgress(void* unused);
   sqlite3* db_;
   std::string path_;
+  // Throws the error that lost the transaction; false when the statement
+  // is the "ROLLBACK" that ends that state and has nothing left to do.
+  bool MayRun(std::string_view sql);
+  std::optional<Error> lost_;
   std::map<std::string, int64_t, std::less<>> rows_written_;
   // The counter of the table last written: a bulk statement writes one table.
   std::string last_table_;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/support/error_from.h"
+#include "tests/support/failing_vfs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::dao {
@@ -74,6 +75,49 @@ TEST(ConnectionTest, FaultHookFailsTheNamedStatement) {
   EXPECT_THROW(db->Exec("CREATE TABLE t (a)"), Error);
   Connection::SetFaultHook(nullptr);
   db->Exec("CREATE TABLE t (a)");
+}
+
+// When a failed write makes SQLite roll the whole transaction back (a full
+// disk, an I/O error), that failure is what every later statement reports,
+// not "no such savepoint", and nothing runs outside the transaction until
+// it is rolled back.
+TEST(ConnectionTest, ATransactionLostToAFailedWriteKeepsItsFirstError) {
+  struct Case {
+    int error;
+    int32_t number;
+  };
+  for (const Case& c : {Case{SQLITE_FULL, 3026}, Case{SQLITE_IOERR_WRITE, 3043}}) {
+    testing::TempDir dir;
+    const std::string path = dir.File("a.db");
+    Connection::Open(path, OpenMode::kCreate)->Exec("CREATE TABLE t (a, b)");
+    testing::FailingVfs vfs(true);
+    auto connection = Connection::Open(path, OpenMode::kReadWrite);
+    connection->Exec("PRAGMA cache_size = 2; BEGIN; SAVEPOINT s");
+    vfs.FailNth(1, testing::Kinds(testing::IoKind::kWrite), c.error, true);
+    int32_t first = 0;
+    try {
+      // One row needs no statement journal: a failure ends the transaction.
+      connection->Exec("INSERT INTO t VALUES (1, randomblob(1000000))");
+    } catch (const Error& error) {
+      first = error.number();
+    }
+    ASSERT_EQ(first, c.number);
+    ASSERT_NE(sqlite3_get_autocommit(connection->handle()), 0) << "SQLite kept the transaction";
+    for (const char* later : {"ROLLBACK TO s", "INSERT INTO t VALUES (1, 2)", "RELEASE s"}) {
+      try {
+        connection->Exec(later);
+        ADD_FAILURE() << later << " ran outside its transaction";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.number(), c.number) << later;
+      }
+    }
+    connection->Exec("ROLLBACK");
+    vfs.Reset();
+    connection->Exec("INSERT INTO t VALUES (1, 2)");
+    auto count = connection->Prepare("SELECT count(*) FROM t");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Int(0), 1);
+  }
 }
 
 // Twenty million rows: long enough that only a stop ends it early.

@@ -86,6 +86,8 @@ bool RunningCommand::Running() {
 
 void RunningCommand::Kill() { ::kill(pid_, SIGKILL); }
 
+void RunningCommand::Signal(int signal_number) { ::kill(pid_, signal_number); }
+
 CommandResult RunningCommand::Wait() {
   if (!ended_) {
     waitpid(pid_, &wait_status_, 0);

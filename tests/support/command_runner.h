@@ -40,6 +40,8 @@ class RunningCommand {
   // True when the command is still running.
   bool Running();
   void Kill();
+  // Sends the signal to the command.
+  void Signal(int signal_number);
   // Waits for the end; the result as RunCommand gives it.
   CommandResult Wait();
 

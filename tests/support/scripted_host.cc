@@ -118,6 +118,7 @@ KeepOrDiscardAnswer ScriptedHost::AskKeepOrDiscard(const KeepOrDiscardTexts& tex
   }
   const KeepOrDiscardAnswer answer = keep_answers_.front();
   keep_answers_.pop_front();
+  if (asked_action_) asked_action_();
   return answer;
 }
 

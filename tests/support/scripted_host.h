@@ -85,6 +85,8 @@ class ScriptedHost : public Host {
   void WhenText(std::string prefix, std::function<void()> action) {
     text_actions_.emplace_back(std::move(prefix), std::move(action));
   }
+  // Calls action while the keep-or-discard question waits for its answer.
+  void WhenAsked(std::function<void()> action) { asked_action_ = std::move(action); }
   // Presets a per-user setting.
   void PresetSetting(const std::string& app, const std::string& section, const std::string& key,
                      const std::string& value);
@@ -129,6 +131,7 @@ class ScriptedHost : public Host {
   std::deque<int32_t> box_answers_;
   std::deque<KeepOrDiscardAnswer> keep_answers_;
   std::vector<std::pair<std::string, std::function<void()>>> text_actions_;
+  std::function<void()> asked_action_;
   std::unique_ptr<ScriptedProgressWindow> window_;
   std::map<std::string, std::string> settings_;
   std::optional<std::string> cancel_prefix_;
