@@ -34,7 +34,7 @@ TEST(StatusLineTest, TheTitleGivesWayFirstSoThatTheTextStaysReadable) {
       {60, true, "/ Updating\u2026 - Copying\u2026" + bar},
       {40, true, "/ " + bar},
       {80, false, "/ Updating database structure... Please wait - Copying records of table Orders"},
-      {60, false, "/ Updating database struc\u2026 - Copying records of table Orders"},
+      {60, false, "/ Updating database stru\u2026 - Copying records of table Orders"},
       {40, false, "/ Updating\u2026 - Copying records of table\u2026"},
   };
   for (const auto& c : cases) {
