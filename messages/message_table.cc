@@ -167,6 +167,12 @@ constexpr MessageText kTexts[] = {
     {121, " difiere de la referencia: ", " differs from the reference: "},
     {122, "falta", "missing"},
     {123, "no está en la referencia", "not in the reference"},
+    // Views, triggers and virtual tables, which the object model does not show.
+    {140, "La vista ", "The view "},
+    {141, "El desencadenador ", "The trigger "},
+    {142, " no se pudo crear: ", " could not be created: "},
+    {143, " se eliminó: usa lo que la base de datos ya no tiene.",
+     " was dropped: it uses what the database no longer has."},
 };
 
 }  // namespace

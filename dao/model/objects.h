@@ -210,6 +210,16 @@ class TableDef : public Object {
 
 class TableDefCollection : public Collection<TableDef> {};
 
+// A view or trigger of a file, which is no object of the model: the
+// statement SQLite keeps for it.
+struct StoredStatement {
+  std::string type;  // "view" or "trigger"
+  std::string name;
+  std::string table;  // what a trigger is on; a view's own name
+  std::string sql;
+  bool operator==(const StoredStatement&) const = default;
+};
+
 class Relation : public Object {
  public:
   ObjectKind Kind() const override { return ObjectKind::kRelation; }

@@ -1,5 +1,6 @@
 #include "dao/sqlite/database.h"
 
+#include "dao/catalog/schema_objects.h"
 #include "dao/sqlite/database_state.h"
 
 namespace dbupdate::dao {
@@ -202,6 +203,52 @@ bool Database::InTransaction() const { return state_->open && state_->catalog.In
 void Database::FlushTable(const std::string& table) {
   RequireOpen(state_->open);
   if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
+}
+
+std::vector<StoredStatement> Database::ViewsAndTriggers() {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  return ReadViewsAndTriggers(*state_->connection);
+}
+
+void Database::CreateViewOrTrigger(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  CreateStored(*state_->connection, statement);
+}
+
+void Database::DropViewOrTrigger(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  DropStored(*state_->connection, statement);
+}
+
+bool Database::SameStatement(std::string_view a, std::string_view b) {
+  return dao::SameStatement(a, b);
+}
+
+bool Database::ViewOrTriggerCompiles(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  return StoredCompiles(*state_->connection, statement);
+}
+
+int64_t Database::UserVersion() { return HeaderNumber("user_version"); }
+int64_t Database::ApplicationId() { return HeaderNumber("application_id"); }
+void Database::SetUserVersion(int64_t value) { SetHeaderNumber("user_version", value); }
+void Database::SetApplicationId(int64_t value) { SetHeaderNumber("application_id", value); }
+
+int64_t Database::HeaderNumber(const char* pragma) {
+  RequireOpen(state_->open);
+  auto stmt = state_->connection->Prepare(std::string("PRAGMA ") + pragma);
+  stmt.Step();
+  return stmt.Int(0);
+}
+
+// The pragma takes no bound value; the number is written as digits only.
+void Database::SetHeaderNumber(const char* pragma, int64_t value) {
+  RequireOpen(state_->open);
+  if (HeaderNumber(pragma) == value) return;
+  state_->connection->Exec(std::string("PRAGMA ") + pragma + " = " + std::to_string(value));
 }
 
 int64_t Database::RowsCopied() const { return state_->catalog.rows_copied(); }
