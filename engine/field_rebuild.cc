@@ -87,6 +87,7 @@ bool CActualizadorBase::CreatePartners(dao::Database& target, dao::Database& ref
     partner->SetSize(reference_field->Size());
     partner->SetType(reference_field->Type());
     partner->SetDeclaredType(reference_field->DeclaredType());
+    partner->SetKeyWithoutNotNull(reference_field->KeyWithoutNotNull());
     partner->SetValidationRule(reference_field->ValidationRule());
     partner->SetValidationText(reference_field->ValidationText());
     partner->SetCollate(reference_field->Collate());

@@ -313,6 +313,14 @@ void FieldObject::SetForeignName(const std::string& name) {
   foreign_name_ = name;
 }
 
+bool FieldObject::KeyWithoutNotNull() const { return spec().key_without_not_null; }
+
+void FieldObject::SetKeyWithoutNotNull(bool without) {
+  if (without == KeyWithoutNotNull()) return;
+  RefuseWhenAppended("KeyWithoutNotNull");
+  spec_.key_without_not_null = without;
+}
+
 std::string FieldObject::Collate() const { return spec().collate; }
 
 void FieldObject::SetCollate(const std::string& collation) {
