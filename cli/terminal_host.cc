@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/signals.h"
+#include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
@@ -217,8 +218,9 @@ int32_t TerminalHost::MessageBox(std::string_view text, int32_t style) {
 KeepOrDiscardAnswer TerminalHost::AskKeepOrDiscard(const KeepOrDiscardTexts& texts) {
   const Caption keep = ReadCaption(texts.keep_caption);
   const Caption discard = ReadCaption(texts.discard_caption);
-  const std::string choices = "[" + std::string(1, keep.key) + "] " + keep.text + ", [" +
-                              std::string(1, discard.key) + "] " + discard.text + ": ";
+  const std::string choices =
+      Concatenated({"[", std::string_view(&keep.key, 1), "] ", keep.text, ", [",
+                    std::string_view(&discard.key, 1), "] ", discard.text, ": "});
   Say(texts.message);
   KeepOrDiscardAnswer answer = on_incomplete_.value_or(KeepOrDiscardAnswer::kKeep);
   // An answer given on the command line is the answer, at a terminal too.

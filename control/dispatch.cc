@@ -6,6 +6,8 @@
 #include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate {
 namespace {
@@ -150,8 +152,8 @@ const DispatchMember& Find(Matches matches, MemberKind kind, const std::string& 
     if (member.kind == kind) return member;
     read_only = read_only || (kind == K::kPut && member.kind == K::kGet);
   }
-  if (read_only) throw Error(kErrReadOnlyProperty, "Can't assign to read-only property " + what);
-  throw Error(kErrMemberNotSupported, "Object doesn't support this property or method: " + what);
+  if (read_only) throw Error(kErrReadOnlyProperty, GetMessage(kMsgReadOnlyProperty) + what);
+  throw Error(kErrMemberNotSupported, GetMessage(kMsgMemberNotSupported) + what);
 }
 
 }  // namespace
@@ -165,13 +167,13 @@ const DispatchMember& FindDispatchMember(std::string_view name, MemberKind kind)
 
 const DispatchMember& FindDispatchMember(int32_t dispid, MemberKind kind) {
   return Find([dispid](const DispatchMember& m) { return m.dispid == dispid; }, kind,
-              "with identifier " + std::to_string(dispid));
+              GetMessage(kMsgWithIdentifier) + std::to_string(dispid));
 }
 
 Variant Invoke(DBUpdate& control, const DispatchMember& member, const Variant& argument) {
   if (member.invoke == nullptr) {
     throw Error(kErrMemberNotSupported,
-                "Object doesn't support this property or method: " + std::string(member.name));
+                GetMessage(kMsgMemberNotSupported) + std::string(member.name));
   }
   return member.invoke(control, argument);
 }

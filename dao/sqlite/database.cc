@@ -2,6 +2,7 @@
 
 #include "dao/catalog/schema_objects.h"
 #include "dao/sqlite/database_state.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -9,7 +10,8 @@ namespace {
 
 void RequireOpen(bool open) {
   if (!open)
-    throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
+    throw Error(kErrObjectInvalid, "Object invalid or no longer set: the database is closed.",
+                kErrorSource);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/sqlite/model_objects.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -20,7 +21,8 @@ TableDefObject::TableDefObject(Catalog& catalog, std::string name)
 std::string TableDefObject::Name() const {
   if (!table_) return name_;
   if (table_->dropped) {
-    throw Error(3420, "Object invalid or no longer set: table '" + name_ + "'.", kErrorSource);
+    throw Error(kErrObjectInvalid, "Object invalid or no longer set: table '" + name_ + "'.",
+                kErrorSource);
   }
   return table_->spec.name;
 }
@@ -130,8 +132,8 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
     ThrowInvalidOperation("the field was not made by a table or is appended already");
   }
   if (field->Type() == 0) {
-    throw Error(3259, "Invalid field data type: field '" + field->Name() + "' has none.",
-                kErrorSource);
+    throw Error(kErrInvalidFieldType,
+                "Invalid field data type: field '" + field->Name() + "' has none.", kErrorSource);
   }
   if (table_) {
     Name();
@@ -143,7 +145,8 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
   for (const auto& other : own_fields_) {
     if (other == field) ThrowInvalidOperation("the field is in the table already");
     if (other->Name() == field->Name()) {
-      throw Error(3191, "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
+      throw Error(kErrFieldDefinedTwice,
+                  "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
     }
   }
   const auto& ordinal = field->detached_spec().ordinal;
@@ -200,7 +203,8 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
   }
   for (const auto& other : table_.own_indexes_) {
     if (other == index || other->Name() == index->Name()) {
-      throw Error(3284, "Index '" + index->Name() + "' already exists.", kErrorSource);
+      throw Error(kErrIndexNameTaken, "Index '" + index->Name() + "' already exists.",
+                  kErrorSource);
     }
   }
   table_.own_indexes_.push_back(index);
