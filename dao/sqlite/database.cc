@@ -50,7 +50,7 @@ void TableDefList::AppendMember(const std::shared_ptr<TableDef>& member) {
 
 void TableDefList::DeleteMember(std::string_view name) {
   auto state = catalog_.FindTable(std::string(name));
-  catalog_.DeleteTable(std::string(name));
+  catalog_.table_changes().Delete(std::string(name));
   if (state) cache_.erase(state.get());
 }
 

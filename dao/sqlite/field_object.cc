@@ -131,7 +131,7 @@ template <typename Edit>
 void FieldObject::ChangeAppended(Edit edit) {
   FieldSpec changed = spec();
   edit(changed);
-  catalog_.ChangeField(*table_, changed);
+  catalog_.field_changes().Change(*table_, changed);
 }
 
 std::string FieldObject::Name() const { return spec().name; }
@@ -139,7 +139,7 @@ std::string FieldObject::Name() const { return spec().name; }
 void FieldObject::SetName(const std::string& name) {
   if (name == Name()) return;
   if (table_) {
-    catalog_.RenameField(*table_, spec_.uid, name);
+    catalog_.field_changes().Rename(*table_, spec_.uid, name);
     spec_.name = name;
     return;
   }
@@ -245,7 +245,7 @@ void FieldObject::SetOrdinalPosition(int16_t position) {
   if (role_ != Role::kTable)
     ThrowInvalidOperation("an index or relation field has no OrdinalPosition");
   if (table_) {
-    catalog_.MoveField(*table_, spec().uid, position);
+    catalog_.field_changes().Move(*table_, spec().uid, position);
     return;
   }
   spec_.ordinal = position;

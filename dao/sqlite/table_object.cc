@@ -29,7 +29,7 @@ std::string TableDefObject::Name() const {
 
 void TableDefObject::SetName(const std::string& name) {
   if (table_) {
-    catalog_.RenameTable(*table_, name);
+    catalog_.table_changes().Rename(*table_, name);
   }
   name_ = name;
 }
@@ -47,7 +47,7 @@ void TableDefObject::SetAttributes(int32_t attributes) {
     ThrowInvalidOperation("only the hidden bit of a table's Attributes can be changed");
   }
   if (table_) {
-    catalog_.SetTableHidden(*table_, (attributes & dbHiddenObject) != 0);
+    catalog_.table_changes().SetHidden(*table_, (attributes & dbHiddenObject) != 0);
   } else {
     attributes_ = attributes;
   }
@@ -82,7 +82,7 @@ TableDeclaration TableDefObject::Declaration() const {
 void TableDefObject::SetDeclaration(const TableDeclaration& declaration) {
   if (table_) {
     Name();
-    catalog_.SetTableDeclaration(*table_, declaration);
+    catalog_.table_changes().SetDeclaration(*table_, declaration);
     return;
   }
   declaration_ = declaration;
@@ -137,7 +137,7 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
   }
   if (table_) {
     Name();
-    const int64_t uid = catalog_.AppendField(*table_, field->detached_spec());
+    const int64_t uid = catalog_.field_changes().Append(*table_, field->detached_spec());
     field->Attach(table_, uid);
     field_cache_[uid] = field;
     return;
@@ -160,7 +160,7 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
 void TableDefObject::DeleteMember(std::string_view name) {
   if (table_) {
     Name();
-    catalog_.DeleteField(*table_, std::string(name));
+    catalog_.field_changes().Delete(*table_, std::string(name));
     return;
   }
   for (auto it = own_fields_.begin(); it != own_fields_.end(); ++it) {
@@ -242,7 +242,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
     definition.uid = catalog_.NewUid();
     spec.indexes.push_back(std::move(definition));
   }
-  catalog_.AppendTable(spec);
+  catalog_.table_changes().Append(spec);
   auto state = catalog_.FindTable(spec.name);
   table_ = state;
   for (size_t i = 0; i < own_fields_.size(); ++i) {
