@@ -125,12 +125,15 @@ TEST_F(CApiTest, EveryMemberAnswersByNameAndByIdentifierAlike) {
 }
 
 TEST_F(CApiTest, MethodsRunByNameAndByIdentifier) {
-  // ShowSummary's box reaches the callback; an unprovided method is 438.
+  // ShowSummary's box reaches the callback; About, without a display to
+  // show its box on, does nothing and raises nothing.
   EXPECT_EQ(dbupdate_call(control_, "showsummary"), 0);
   EXPECT_EQ(dbupdate_call_id(control_, 0x60030021), 0);
   ASSERT_EQ(recorder_.boxes.size(), 2u);
   EXPECT_NE(recorder_.boxes[0].find("Added tables: 0"), std::string::npos) << recorder_.boxes[0];
-  EXPECT_EQ(dbupdate_call_id(control_, -552), DBUPDATE_ERR_MEMBER_NOT_SUPPORTED);
+  EXPECT_EQ(dbupdate_call_id(control_, -552), 0);
+  EXPECT_EQ(dbupdate_call(control_, "About"), 0);
+  EXPECT_EQ(recorder_.boxes.size(), 2u);
   PointAtFiles();
   EXPECT_EQ(dbupdate_call_id(control_, 0x60030020), 0) << dbupdate_last_error_description(control_);
   EXPECT_EQ(Counter("AddedTables"), 1);

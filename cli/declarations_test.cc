@@ -233,5 +233,116 @@ const Case kTableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tables, Declarations, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+constexpr const char* kShop =
+    "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+    "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+    "INSERT INTO t (a, legacy) VALUES ('x', 'old'), ('y', NULL);";
+constexpr const char* kShopRows = "SELECT id, a FROM t ORDER BY id";
+
+const Case kObjectCases[] = {
+    {"NewViewsAndTriggers", kShop,
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "CREATE VIEW named AS SELECT id, upper(a) AS a FROM t;"
+     "CREATE TRIGGER t_logged AFTER UPDATE OF a ON t BEGIN"
+     " INSERT INTO log (what) VALUES (new.a); END;"
+     "CREATE TRIGGER named_insert INSTEAD OF INSERT ON named BEGIN"
+     " INSERT INTO t (a) VALUES (new.a); END;",
+     kShopRows},
+    {"ObsoleteAndChangedViewsAndTriggers",
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "INSERT INTO t (a, legacy) VALUES ('x', 'old');"
+     "CREATE VIEW gone AS SELECT a FROM t;"
+     "CREATE VIEW named AS SELECT id, a FROM t;"
+     "CREATE TRIGGER t_logged AFTER UPDATE ON t BEGIN INSERT INTO log (what) VALUES (old.a); END;",
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "CREATE VIEW named AS SELECT id, lower(a) AS a FROM t;"
+     "CREATE TRIGGER t_logged AFTER UPDATE ON t BEGIN INSERT INTO log (what) VALUES (new.a); END;",
+     kShopRows},
+    {"ViewsInTheOrderTheyDependOn", kShop,
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "CREATE VIEW base AS SELECT id, a FROM t;"
+     "CREATE VIEW over AS SELECT a FROM base WHERE id > 1;"
+     "CREATE TRIGGER over_insert INSTEAD OF INSERT ON over BEGIN"
+     " INSERT INTO t (a) VALUES (new.a); END;"
+     "DROP VIEW base;"
+     "CREATE VIEW base AS SELECT id, a FROM t WHERE a IS NOT NULL;",
+     kShopRows},
+    {"ReferencesNameATableWithoutItsLetterCase",
+     "CREATE TABLE users (id INTEGER NOT NULL PRIMARY KEY, name TEXT);"
+     "CREATE TABLE orders (id INTEGER NOT NULL PRIMARY KEY, user_id INT);"
+     "INSERT INTO users (name) VALUES ('a'), ('b');"
+     "INSERT INTO orders (user_id) VALUES (1), (2), (2);",
+     "CREATE TABLE users (id INTEGER NOT NULL PRIMARY KEY, name TEXT);"
+     "CREATE TABLE orders (id INTEGER NOT NULL PRIMARY KEY,"
+     " user_id INT CONSTRAINT by_user REFERENCES Users (ID) ON DELETE CASCADE);"
+     "CREATE TABLE notes (id INTEGER NOT NULL PRIMARY KEY, User_Id INT REFERENCES USERS);"
+     // The index each relation keeps on its foreign table, named after it.
+     "CREATE INDEX by_user ON orders (user_id); CREATE INDEX usersnotes ON notes (User_Id);",
+     "SELECT id, user_id FROM orders ORDER BY id"},
+    {"UserVersionAndApplicationId", kShop,
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "PRAGMA user_version = 7; PRAGMA application_id = 1234567;",
+     kShopRows},
+};
+
+INSTANTIATE_TEST_SUITE_P(Objects, Declarations, ::testing::ValuesIn(kObjectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A column that a trigger and a view of the target use goes with the
+// reference: neither is left to fail every statement that would use it.
+TEST(ViewsAndTriggers, NoneIsLeftBrokenByADroppedColumn) {
+  testing::TempDir dir;
+  const std::string reference = dir.File("reference.db");
+  const std::string target = dir.File("target.db");
+  testing::MakeWithShell(target, std::string(kShop) +
+                                     "CREATE TRIGGER t_legacy AFTER UPDATE ON t BEGIN"
+                                     " INSERT INTO log (what) VALUES (new.legacy); END;"
+                                     "CREATE TRIGGER log_legacy AFTER INSERT ON log BEGIN"
+                                     " UPDATE t SET legacy = new.what WHERE id = 1; END;"
+                                     "CREATE VIEW legacy_view AS SELECT legacy FROM t;"
+                                     "CREATE VIEW kept_view AS SELECT a FROM t;");
+  testing::MakeWithShell(reference,
+                         "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT);"
+                         "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+                         "CREATE VIEW kept_view AS SELECT a FROM t;");
+  const CommandResult result = RunCommand({"--json", reference, target});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(
+      testing::LinesDifference(testing::NativeSchema(reference), testing::NativeSchema(target)),
+      "");
+  testing::MakeWithShell(target,
+                         "UPDATE t SET a = 'z'; INSERT INTO log (what) VALUES ('w');"
+                         "DELETE FROM t WHERE id = 2; SELECT * FROM kept_view;");
+  EXPECT_EQ(testing::QueryFile(target, "SELECT id, a FROM t ORDER BY id"),
+            (std::vector<std::string>{"1|z"}));
+  EXPECT_EQ(testing::FileProblems(target), std::vector<std::string>{});
+}
+
+// Two spellings of one statement are the same view or trigger: nothing is
+// made again, and the target keeps its own text.
+TEST(ViewsAndTriggers, ASpellingOfTheSameStatementIsNoDifference) {
+  testing::TempDir dir;
+  const std::string reference = dir.File("reference.db");
+  const std::string target = dir.File("target.db");
+  testing::MakeWithShell(target, std::string(kShop) +
+                                     "create view \"named\" as select ID,\n  a from [t]; -- old\n"
+                                     "CREATE TRIGGER t_logged AFTER UPDATE ON t BEGIN"
+                                     " insert into log(what) values(new.a); END;");
+  testing::MakeWithShell(reference, std::string(kShop) +
+                                        "CREATE VIEW named AS SELECT id, a FROM t;"
+                                        "CREATE TRIGGER t_logged AFTER UPDATE ON t BEGIN"
+                                        " INSERT INTO log (what) VALUES (new.a); END;");
+  const auto before = testing::NativeSchema(target);
+  const CommandResult result = RunCommand({"--json", reference, target});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(Changes(result.out), std::vector<std::string>{}) << result.out;
+  EXPECT_EQ(testing::NativeSchema(target), before);
+}
+
 }  // namespace
 }  // namespace dbupdate

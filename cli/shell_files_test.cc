@@ -383,5 +383,19 @@ TEST_F(ShellFilesTest, EveryFieldWhoseTypeStaysKeepsItsValuesAsStored) {
   EXPECT_THAT(Target("SELECT DISTINCT added FROM t;"), ::testing::ElementsAre("new"));
 }
 
+// A new table takes the reference's declarations: a key declared without
+// NOT NULL gains none, a quoted type and a default in parentheses stay.
+TEST_F(ShellFilesTest, ANewTableIsDeclaredAsTheReferenceDeclaresIt) {
+  Make(
+      "CREATE TABLE g (guid VARCHAR PRIMARY KEY, n \"INT, evil INT)--\" DEFAULT (1 + 1));"
+      "CREATE TABLE h (id INTEGER PRIMARY KEY, x, y REAL NOT NULL DEFAULT 0);"
+      "CREATE TABLE k (a INT NOT NULL, b TEXT, PRIMARY KEY (a, b));",
+      "CREATE TABLE other (z);");
+  ExpectConverges();
+  ExpectDeclaredAsReference();
+  Target("INSERT INTO h (x) VALUES ('v'); INSERT INTO g (n) VALUES (5);");
+  EXPECT_THAT(Target("SELECT quote(guid), n FROM g;"), ::testing::ElementsAre("NULL|5"));
+}
+
 }  // namespace
 }  // namespace dbupdate

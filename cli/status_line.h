@@ -1,6 +1,7 @@
 // The one status line a run shows at a terminal: the turning icon, the
 // title, the progress text and, while the bar is visible, the bar with its
-// count and percentage, cut to the terminal's width.
+// count and percentage, cut to the terminal's width. Where the line is too
+// wide the title is shortened first, then the text; the bar stays whole.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,35 @@ TEST(StatusLineTest, CutToTheWidthKeepingTheBar) {
   EXPECT_EQ(line.size(), 49u);
 }
 
+TEST(StatusLineTest, TheTitleGivesWayFirstSoThatTheTextStaysReadable) {
+  const std::string bar = " [####................] 1200/5000 24%";
+  const struct {
+    int width;
+    bool bar_visible;
+    std::string expected;
+  } cases[] = {
+      {120, true,
+       "/ Updating database structure... Please wait - Copying records of table Orders" + bar},
+      {80, true, "/ Updating\u2026 - Copying records of table Or\u2026" + bar},
+      {60, true, "/ Updating\u2026 - Copying\u2026" + bar},
+      {40, true, "/ " + bar},
+      {80, false, "/ Updating database structure... Please wait - Copying records of table Orders"},
+      {60, false, "/ Updating database stru\u2026 - Copying records of table Orders"},
+      {40, false, "/ Updating\u2026 - Copying records of table\u2026"},
+  };
+  for (const auto& c : cases) {
+    const StatusState state{"Updating database structure... Please wait",
+                            "Copying records of table Orders",
+                            2,
+                            c.bar_visible,
+                            5000,
+                            1200};
+    const std::string line = RenderStatusLine(state, c.width, false);
+    EXPECT_EQ(line, c.expected) << c.width << c.bar_visible;
+    EXPECT_EQ(CutToColumns(line, c.width - 1), line) << "one column stays free at " << c.width;
+  }
+}
+
 TEST(StatusLineTest, ColourOnlyWhenAsked) {
   const StatusState state{"Title", "text", 1, true, 4, 2};
   EXPECT_EQ(RenderStatusLine(state, 80, false).find('\033'), std::string::npos);

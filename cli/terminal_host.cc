@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include "cli/signals.h"
+#include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
@@ -16,6 +18,8 @@ constexpr int32_t kButtonsMask = 7;
 constexpr std::string_view kClearToEnd = "\r\033[K";
 constexpr int kRedrawsPerSecond = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(1000 / kRedrawsPerSecond);
+// How long the icon stands still inside one statement before it turns.
+constexpr auto kTurnInterval = std::chrono::milliseconds(125);
 
 // Message texts end their lines with CR LF; a terminal wants LF alone.
 std::string WithNewlines(std::string_view text) {
@@ -73,7 +77,7 @@ void TerminalProgressWindow::SetText(std::string_view text) {
 
 void TerminalProgressWindow::SetIconFrame(int frame) {
   state_.icon_frame = frame;
-  host_.WindowChanged(TerminalHost::Change::kOther);
+  host_.WindowChanged(TerminalHost::Change::kIcon);
 }
 
 void TerminalProgressWindow::SetBarVisible(bool visible) {
@@ -101,8 +105,12 @@ void TerminalProgressWindow::MoveOffScreen() {
 }
 
 TerminalHost::TerminalHost(Terminal terminal, Language language,
-                           std::optional<KeepOrDiscardAnswer> on_incomplete)
-    : terminal_(terminal), language_(language), on_incomplete_(on_incomplete) {}
+                           std::optional<KeepOrDiscardAnswer> on_incomplete, Clock clock)
+    : terminal_(terminal),
+      language_(language),
+      on_incomplete_(on_incomplete),
+      clock_(std::move(clock)),
+      last_turn_(clock_()) {}
 
 TerminalHost::~TerminalHost() { ClearLine(); }
 
@@ -147,7 +155,8 @@ void TerminalHost::WindowChanged(Change change) {
   if (terminal_.out_is_terminal) {
     // The bar moves on every few rows: its position is drawn at most
     // kRedrawsPerSecond times a second; anything else at once.
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
+    if (change == Change::kIcon) last_turn_ = now;
     if (change == Change::kBarValue && now - last_redraw_ < kRedrawInterval) return;
     last_redraw_ = now;
     Redraw();
@@ -157,6 +166,14 @@ void TerminalHost::WindowChanged(Change change) {
   const std::string& line = change == Change::kTitle ? state.title : state.text;
   const bool titled = change == Change::kTitle || change == Change::kText;
   if (titled && !line.empty()) terminal_.Write(line + "\n");
+}
+
+void TerminalHost::KeepAlive() {
+  if (!Displaying() || !terminal_.out_is_terminal) return;
+  if (clock_() - last_turn_ < kTurnInterval) return;
+  // Turning the icon redraws the line at once; kTurnInterval is longer than
+  // kRedrawInterval, so the line still changes at most 20 times a second.
+  window_->CambiarIcono();
 }
 
 void TerminalHost::Redraw() {
@@ -201,8 +218,9 @@ int32_t TerminalHost::MessageBox(std::string_view text, int32_t style) {
 KeepOrDiscardAnswer TerminalHost::AskKeepOrDiscard(const KeepOrDiscardTexts& texts) {
   const Caption keep = ReadCaption(texts.keep_caption);
   const Caption discard = ReadCaption(texts.discard_caption);
-  const std::string choices = "[" + std::string(1, keep.key) + "] " + keep.text + ", [" +
-                              std::string(1, discard.key) + "] " + discard.text + ": ";
+  const std::string choices =
+      Concatenated({"[", std::string_view(&keep.key, 1), "] ", keep.text, ", [",
+                    std::string_view(&discard.key, 1), "] ", discard.text, ": "});
   Say(texts.message);
   KeepOrDiscardAnswer answer = on_incomplete_.value_or(KeepOrDiscardAnswer::kKeep);
   // An answer given on the command line is the answer, at a terminal too.

@@ -4,9 +4,11 @@
 // yes/no/cancel box: Cancel; keep or discard: --on-incomplete, else Keep).
 // An --on-incomplete given answers keep or discard at a terminal too.
 // A window moved off screen (--hide) shows nothing. Keeps no settings.
+// While one long statement runs, KeepAlive turns the icon on a timer.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +48,12 @@ class TerminalProgressWindow : public ProgressWindow {
 
 class TerminalHost : public Host {
  public:
+  // What the host reads the time from; tests hand in their own clock.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   TerminalHost(Terminal terminal, Language language,
-               std::optional<KeepOrDiscardAnswer> on_incomplete);
+               std::optional<KeepOrDiscardAnswer> on_incomplete,
+               Clock clock = std::chrono::steady_clock::now);
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -66,6 +72,8 @@ class TerminalHost : public Host {
   int32_t MousePointer() const override { return pointer_; }
   void SetMousePointer(int32_t pointer) override { pointer_ = pointer; }
   void ProcessEvents() override {}
+  // At a terminal, turns the icon one frame when it stood still long enough.
+  void KeepAlive() override;
   std::optional<std::string> ReadSetting(std::string_view app, std::string_view section,
                                          std::string_view key) override;
   void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
@@ -74,7 +82,7 @@ class TerminalHost : public Host {
 
   // What the window calls when its title, its text, the bar's position or
   // anything else changed.
-  enum class Change { kTitle, kText, kBarValue, kOther };
+  enum class Change { kTitle, kText, kBarValue, kIcon, kOther };
   void WindowChanged(Change change);
 
  private:
@@ -91,8 +99,10 @@ class TerminalHost : public Host {
   std::unique_ptr<TerminalProgressWindow> window_;
   bool shown_ = false;
   std::string drawn_line_;
-  // When the status line was last drawn.
+  Clock clock_;
+  // When the status line was last drawn, and when the icon last turned.
   std::chrono::steady_clock::time_point last_redraw_;
+  std::chrono::steady_clock::time_point last_turn_;
   int32_t pointer_ = kPointerDefault;
 };
 

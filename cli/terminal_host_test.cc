@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -115,6 +116,64 @@ TEST(TerminalHostTest, ARunOfBarStepsRedrawsTheLineOnlyAFewTimes) {
   EXPECT_NE(fake.Output().rfind("Done"), std::string::npos) << "a new text is drawn at once";
 }
 
+// A clock that moves only when the test moves it.
+struct FakeClock {
+  std::chrono::steady_clock::time_point now{};
+  TerminalHost::Clock Reader() {
+    return [this] { return now; };
+  }
+};
+
+TEST(TerminalHostTest, KeepAliveTurnsTheIconOnlyWhenItStoodStillLongEnough) {
+  using std::chrono::milliseconds;
+  const struct {
+    bool at_terminal;
+    bool hidden;
+    std::string expected;
+  } cases[] = {
+      {true, false,
+       "\r\033[K  Copying"
+       "\r\033[K| Copying"
+       "\r\033[K/ Copying"
+       "\r\033[K- Copying"
+       "\r\033[K| Copying"},
+      {true, true, ""},
+      {false, false, "Copying\n"},
+  };
+  for (const auto& c : cases) {
+    FakeTerminal fake(c.at_terminal, false);
+    FakeClock clock;
+    TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt, clock.Reader());
+    ProgressWindow& window = host.ProgressWindowInstance();
+    if (c.hidden) window.MoveOffScreen();
+    window.SetTitle("Copying");
+    host.ShowProgressWindow();
+    // Steps of 40 ms: the icon turns on the fourth, eighth, ... call, when
+    // 125 ms or more passed since it last turned.
+    for (int call = 1; call <= 16; ++call) {
+      clock.now += milliseconds(40);
+      host.KeepAlive();
+    }
+    EXPECT_EQ(fake.Output(), c.expected) << c.at_terminal << c.hidden;
+  }
+}
+
+TEST(TerminalHostTest, AnIconTurnedByTheRunPutsOffTheNextTurnOfKeepAlive) {
+  FakeTerminal fake(true, false);
+  FakeClock clock;
+  TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt, clock.Reader());
+  ProgressWindow& window = host.ProgressWindowInstance();
+  host.ShowProgressWindow();
+  clock.now += std::chrono::milliseconds(100);
+  window.CambiarIcono();
+  clock.now += std::chrono::milliseconds(100);
+  host.KeepAlive();
+  EXPECT_EQ(fake.Output(), "\r\033[K  \r\033[K| ") << "100 ms after the run turned it";
+  clock.now += std::chrono::milliseconds(30);
+  host.KeepAlive();
+  EXPECT_EQ(fake.Output(), "\r\033[K  \r\033[K| \r\033[K/ ");
+}
+
 TEST(TerminalHostTest, TheBarRefusesAPositionOutsideItsRange) {
   FakeTerminal fake(false, false);
   TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
@@ -129,8 +188,9 @@ TEST(TerminalHostTest, KeepOrDiscardIsAskedAtATerminalUntilAnswered) {
   FakeTerminal fake(true, true, "x\n  d\n");
   TerminalHost host(fake.terminal(), Language::kEnglish, std::nullopt);
   EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), KeepOrDiscardAnswer::kDiscard);
-  EXPECT_EQ(fake.Output(),
-            "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: [k] Keep, [d] Discard: ");
+  EXPECT_EQ(
+      fake.Output(),
+      "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: [k] Keep, [d] Discard: ");
 }
 
 TEST(TerminalHostTest, AnExplicitAnswerIsTheAnswerAtATerminalToo) {
@@ -161,9 +221,9 @@ TEST(TerminalHostTest, WithoutATerminalKeepOrDiscardIsAnsweredByTheOption) {
     FakeTerminal fake(false, false, "d\n");
     TerminalHost host(fake.terminal(), Language::kEnglish, option);
     EXPECT_EQ(host.AskKeepOrDiscard(kQuestion), answer);
-    EXPECT_EQ(fake.Output(), "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: " +
-                                 std::string(answer == KeepOrDiscardAnswer::kKeep ? "Keep" : "Discard") +
-                                 "\n");
+    EXPECT_EQ(fake.Output(),
+              "Not totally updated. Keep or discard?\n[k] Keep, [d] Discard: " +
+                  std::string(answer == KeepOrDiscardAnswer::kKeep ? "Keep" : "Discard") + "\n");
   }
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace dbupdate {
@@ -20,6 +22,15 @@ inline std::string_view Trimmed(std::string_view text, std::string_view blanks =
   const auto first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The pieces one after the other. Where the first piece is a literal, this
+// in place of "literal" + text: GCC 12 at -O3 takes that operator for an
+// overlapping copy (-Wrestrict).
+inline std::string Concatenated(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  return text;
 }
 
 }  // namespace dbupdate

@@ -6,6 +6,8 @@
 #include "dbupdate/dbupdate.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate {
 namespace {
@@ -49,6 +51,10 @@ Variant PutNumber(DBUpdate& c, const Variant& v) {
 Variant GetElapsedTime(DBUpdate& c, const Variant&) { return c.ElapsedTime(); }
 Variant CallShowSummary(DBUpdate& c, const Variant&) {
   c.ShowSummary();
+  return {};
+}
+Variant CallAbout(DBUpdate& c, const Variant&) {
+  c.About();
   return {};
 }
 Variant CallUpdate(DBUpdate& c, const Variant&) {
@@ -125,7 +131,7 @@ constexpr DispatchMember kMembers[] = {
      GetBoolean<&DBUpdate::RunHide>},
     {"RunHide", 0x68030002, K::kPut, "Whether or not to show a form showing the progress.", false,
      PutBoolean<&DBUpdate::SetRunHide>},
-    {"About", kDispidAboutBox, K::kMethod, "", false, nullptr},
+    {"About", kDispidAboutBox, K::kMethod, "", false, CallAbout},
     {"SaveBackup", 0x68030001, K::kGet,
      "If true saves a copy of the original database file with *.bak extension", false,
      GetBoolean<&DBUpdate::SaveBackup>},
@@ -150,8 +156,8 @@ const DispatchMember& Find(Matches matches, MemberKind kind, const std::string& 
     if (member.kind == kind) return member;
     read_only = read_only || (kind == K::kPut && member.kind == K::kGet);
   }
-  if (read_only) throw Error(kErrReadOnlyProperty, "Can't assign to read-only property " + what);
-  throw Error(kErrMemberNotSupported, "Object doesn't support this property or method: " + what);
+  if (read_only) throw Error(kErrReadOnlyProperty, GetMessage(kMsgReadOnlyProperty) + what);
+  throw Error(kErrMemberNotSupported, GetMessage(kMsgMemberNotSupported) + what);
 }
 
 }  // namespace
@@ -165,14 +171,10 @@ const DispatchMember& FindDispatchMember(std::string_view name, MemberKind kind)
 
 const DispatchMember& FindDispatchMember(int32_t dispid, MemberKind kind) {
   return Find([dispid](const DispatchMember& m) { return m.dispid == dispid; }, kind,
-              "with identifier " + std::to_string(dispid));
+              GetMessage(kMsgWithIdentifier) + std::to_string(dispid));
 }
 
 Variant Invoke(DBUpdate& control, const DispatchMember& member, const Variant& argument) {
-  if (member.invoke == nullptr) {
-    throw Error(kErrMemberNotSupported,
-                "Object doesn't support this property or method: " + std::string(member.name));
-  }
   return member.invoke(control, argument);
 }
 

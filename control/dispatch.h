@@ -25,8 +25,7 @@ struct DispatchMember {
   // The member a user interface offers first (AddedFields).
   bool user_interface_default;
   // Carries out the member: a get returns the value, a put takes the
-  // argument, a method ignores it; null for a member the control does not
-  // provide yet, whose call raises Error 438.
+  // argument, a method ignores it.
   Variant (*invoke)(DBUpdate& control, const Variant& argument);
 };
 

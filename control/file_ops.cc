@@ -15,6 +15,8 @@
 #include "dao/storage/file_descriptor.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::files {
 namespace {
@@ -42,8 +44,9 @@ int32_t NumberFor(int error_code) {
   }
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path, int error_code) {
-  throw Error(NumberFor(error_code), what + " " + path + ": " + std::strerror(error_code),
+// what names the catalogue's text of the failed step.
+[[noreturn]] void Fail(int32_t what, const std::string& path, int error_code) {
+  throw Error(NumberFor(error_code), GetMessage(what) + path + ": " + std::strerror(error_code),
               kErrorSource);
 }
 
@@ -53,7 +56,7 @@ FaultHook& Hook() {
 }
 
 // Fails as the system call would when the seam says so.
-void Check(std::string_view call, const std::string& path, const std::string& what) {
+void Check(std::string_view call, const std::string& path, int32_t what) {
   if (!Hook()) return;
   if (const int error_code = Hook()(call, path); error_code != 0) Fail(what, path, error_code);
 }
@@ -74,25 +77,25 @@ class TemporaryFile {
 };
 
 void Flush(int fd, const std::string& path) {
-  Check("fsync", path, "Cannot flush");
-  if (::fsync(fd) != 0) Fail("Cannot flush", path, errno);
+  Check("fsync", path, kMsgCannotFlush);
+  if (::fsync(fd) != 0) Fail(kMsgCannotFlush, path, errno);
 }
 
 void FlushFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path);
   dao::FileDescriptor fd(
       ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) Fail("Cannot open the folder of", path, errno);
+  if (fd.get() < 0) Fail(kMsgCannotOpenFolderOf, path, errno);
   Flush(fd.get(), folder.empty() ? "." : folder);
 }
 
 void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
   while (size > 0) {
-    Check("write", path, "Cannot write");
+    Check("write", path, kMsgCannotWrite);
     const ssize_t written = ::write(fd, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      Fail("Cannot write", path, errno);
+      Fail(kMsgCannotWrite, path, errno);
     }
     data += written;
     size -= static_cast<std::size_t>(written);
@@ -105,7 +108,7 @@ void CopyContent(int from_fd, int to_fd, const std::string& from, const std::str
     const ssize_t got = ::read(from_fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail("Cannot read", from, errno);
+      Fail(kMsgCannotRead, from, errno);
     }
     if (got == 0) return;
     WriteAll(to_fd, buffer.data(), static_cast<std::size_t>(got), to);
@@ -113,8 +116,8 @@ void CopyContent(int from_fd, int to_fd, const std::string& from, const std::str
 }
 
 void Rename(const std::string& from, const std::string& to) {
-  Check("rename", to, "Cannot replace");
-  if (::rename(from.c_str(), to.c_str()) != 0) Fail("Cannot replace", to, errno);
+  Check("rename", to, kMsgCannotReplace);
+  if (::rename(from.c_str(), to.c_str()) != 0) Fail(kMsgCannotReplace, to, errno);
   FlushFolderOf(to);
 }
 
@@ -144,9 +147,9 @@ std::string ScratchPrefixFor(const std::string& path) {
 
 std::string MakeScratchFile(const std::string& prefix) {
   std::string path = prefix + "XXXXXX";
-  Check("create", prefix, "Cannot create a file beside");
+  Check("create", prefix, kMsgCannotCreateBeside);
   dao::FileDescriptor fd(::mkostemp(path.data(), O_CLOEXEC));
-  if (fd.get() < 0) Fail("Cannot create a file beside", prefix, errno);
+  if (fd.get() < 0) Fail(kMsgCannotCreateBeside, prefix, errno);
   return path;
 }
 
@@ -169,20 +172,20 @@ void RemoveScratchFiles(const std::string& prefix) {
 std::string CopyToScratch(const std::string& from, const std::string& to,
                           const std::string& prefix) {
   dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) Fail("Cannot open", from, errno);
+  if (source.get() < 0) Fail(kMsgCannotOpen, from, errno);
   struct stat status {};
-  if (::fstat(source.get(), &status) != 0) Fail("Cannot read", from, errno);
+  if (::fstat(source.get(), &status) != 0) Fail(kMsgCannotRead, from, errno);
   std::string temporary = prefix + "XXXXXX";
-  Check("create", to, "Cannot create a file beside");
+  Check("create", to, kMsgCannotCreateBeside);
   dao::FileDescriptor destination(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (destination.get() < 0) Fail("Cannot create a file beside", to, errno);
+  if (destination.get() < 0) Fail(kMsgCannotCreateBeside, to, errno);
   TemporaryFile cleanup(temporary);
   CopyContent(source.get(), destination.get(), from, to);
   if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
-    Fail("Cannot set the mode of", to, errno);
+    Fail(kMsgCannotSetMode, to, errno);
   }
   Flush(destination.get(), to);
-  if (destination.Close() != 0) Fail("Cannot write", to, errno);
+  if (destination.Close() != 0) Fail(kMsgCannotWrite, to, errno);
   cleanup.Release();
   return temporary;
 }
@@ -207,29 +210,29 @@ std::string LinkAtFreeName(const std::string& path, const std::string& folder,
                            const std::function<std::string(int attempt)>& name_for) {
   for (int attempt = 0;; ++attempt) {
     const std::string candidate = folder + name_for(attempt);
-    Check("rename", candidate, "Cannot create");
+    Check("rename", candidate, kMsgCannotCreate);
     // A link never replaces a file: a name someone holds is passed over.
     if (::link(path.c_str(), candidate.c_str()) == 0) {
       FlushFolderOf(candidate);
       return candidate;
     }
-    if (errno != EEXIST) Fail("Cannot create", candidate, errno);
+    if (errno != EEXIST) Fail(kMsgCannotCreate, candidate, errno);
   }
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {
   dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) Fail("Cannot open", from, errno);
+  if (source.get() < 0) Fail(kMsgCannotOpen, from, errno);
   struct stat replaced {};
   if (::stat(to.c_str(), &replaced) == 0) {
     struct stat own {};
-    if (::fstat(source.get(), &own) != 0) Fail("Cannot read", from, errno);
+    if (::fstat(source.get(), &own) != 0) Fail(kMsgCannotRead, from, errno);
     if ((own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) &&
         ::fchown(source.get(), replaced.st_uid, replaced.st_gid) != 0) {
-      Fail("Cannot keep the owner of", to, errno);
+      Fail(kMsgCannotKeepOwnerOf, to, errno);
     }
     if (::fchmod(source.get(), replaced.st_mode & 07777) != 0) {
-      Fail("Cannot set the mode of", from, errno);
+      Fail(kMsgCannotSetMode, from, errno);
     }
   }
   Flush(source.get(), from);
@@ -244,8 +247,8 @@ void CopyOver(const std::string& from, const std::string& to) {
 }
 
 void DeleteFile(const std::string& path) {
-  Check("unlink", path, "Cannot delete");
-  if (::unlink(path.c_str()) != 0) Fail("Cannot delete", path, errno);
+  Check("unlink", path, kMsgCannotDelete);
+  if (::unlink(path.c_str()) != 0) Fail(kMsgCannotDelete, path, errno);
 }
 
 }  // namespace dbupdate::files

@@ -129,7 +129,7 @@ void IniPropertyBag::Save(const std::string& path) const {
   const std::filesystem::path target(path);
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temp = (folder / Concatenated({".", target.filename().string(), ".XXXXXX"})).string();
   // mkstemp creates the file owner-only.
   const int fd = mkstemp(temp.data());
   if (fd < 0) AccessError(path, errno);

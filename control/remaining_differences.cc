@@ -36,8 +36,12 @@ Differences FieldDifferences(dao::Field& field, dao::Field& reference) {
 std::string FieldList(dao::FieldCollection& fields, bool with_foreign) {
   std::string text;
   for (const auto& field : fields.Members()) {
-    text += field->Name() + ":" + std::to_string(field->Attributes()) +
-            (with_foreign ? ":" + field->ForeignName() : std::string()) + ",";
+    text += field->Name() + ":" + std::to_string(field->Attributes());
+    if (with_foreign) {
+      text += ':';
+      text += field->ForeignName();
+    }
+    text += ',';
   }
   return text;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/text.h"
 #include "dbupdate/dbupdate.h"
 #include "messages/catalogue.h"
 
@@ -44,7 +45,7 @@ constexpr int32_t kElapsedTimeMessage = 61;
 }  // namespace
 
 std::string ElapsedTimeText(double start, double end) {
-  if (start == 0) return "0" + GetMessage(63);
+  if (start == 0) return Concatenated({"0", GetMessage(63)});
   // The time of day the difference stands for, to the nearest second; a
   // negative date keeps its time of day in the magnitude of its fraction.
   const int64_t seconds_of_day =

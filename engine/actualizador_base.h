@@ -143,6 +143,12 @@ class CActualizadorBase {
   void RelationsPass(dao::Database& reference, dao::Database& target);
   // One pass over the reference indexes; sets repeat_ when it changed something.
   void IndexesPass(dao::Database& reference, dao::Database& target);
+  // After the relations and indexes: views and triggers as the reference
+  // has them, and none left that names what the database no longer has.
+  void ViewsAndTriggersPass(dao::Database& reference, dao::Database& target);
+  void DropViewOrTrigger(dao::Database& target, const dao::StoredStatement& statement);
+  void CreateViewsAndTriggers(dao::Database& target,
+                              const std::vector<dao::StoredStatement>& wanted);
   // Reports the entry with the index's declaration as it now stands.
   void ReportIndex(Change entry, dao::Index& index);
 

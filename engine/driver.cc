@@ -40,6 +40,12 @@ bool CActualizadorBase::ActualizarEstructura(dao::Database& reference, dao::Data
   try {
     RunCycles(reference, target);
     RelationsAndIndexesStage(reference, target);
+    ViewsAndTriggersPass(reference, target);
+    // The application's own schema number and file kind, once the schema is its reference's.
+    if (!left_out_) {
+      target.SetUserVersion(reference.UserVersion());
+      target.SetApplicationId(reference.ApplicationId());
+    }
   } catch (const StopSynchronisation&) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
@@ -26,10 +27,10 @@ std::string Partner(const std::string& name) { return name + std::string(kRebuil
 void ShowCopyProgress(int64_t rows) {
   if (rows == 0) return;
   ShowProgress("|0");
-  if (rows >= 3) ShowProgress("|-" + std::to_string(rows));
+  if (rows >= 3) ShowProgress(Concatenated({"|-", std::to_string(rows)}));
   if (rows > kRowsToShowBar) ShowProgress("|-1");
   for (int64_t done = kRowsPerProgressStep; done <= rows; done += kRowsPerProgressStep) {
-    ShowProgress("|" + std::to_string(done));
+    ShowProgress(Concatenated({"|", std::to_string(done)}));
   }
 }
 
@@ -87,6 +88,7 @@ bool CActualizadorBase::CreatePartners(dao::Database& target, dao::Database& ref
     partner->SetSize(reference_field->Size());
     partner->SetType(reference_field->Type());
     partner->SetDeclaredType(reference_field->DeclaredType());
+    partner->SetKeyWithoutNotNull(reference_field->KeyWithoutNotNull());
     partner->SetValidationRule(reference_field->ValidationRule());
     partner->SetValidationText(reference_field->ValidationText());
     partner->SetCollate(reference_field->Collate());

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/text.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "engine/actualizador_base.h"
@@ -26,7 +27,7 @@ std::optional<Error> DeleteAbsorbed(dao::Collection<T>& collection, std::string_
   }
 }
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) { return Concatenated({"\"", name, "\""}); }
 
 std::string CouldNotDelete(const std::string& what, const Error& error) {
   return what + GetMessage(kMsgCouldNotDelete) + std::to_string(error.number()) + ": " +

@@ -138,6 +138,7 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   field->SetValidationRule(reference_field.ValidationRule());
   field->SetValidationText(reference_field.ValidationText());
   field->SetCollate(reference_field.Collate());
+  field->SetKeyWithoutNotNull(reference_field.KeyWithoutNotNull());
   table.Fields().Append(field);
   NoteChange();
   AddToCounter(Counter::AddedFields, 1);

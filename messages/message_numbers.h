@@ -29,6 +29,21 @@ inline constexpr int32_t kMsgTheTable = 115;
 inline constexpr int32_t kMsgTheIndex = 116;
 inline constexpr int32_t kMsgOfTable = 117;
 inline constexpr int32_t kMsgCouldNotDelete = 118;
+// File errors: the text, the path, ": " and the system's reason.
+inline constexpr int32_t kMsgCannotFlush = 170;
+inline constexpr int32_t kMsgCannotOpenFolderOf = 171;
+inline constexpr int32_t kMsgCannotWrite = 172;
+inline constexpr int32_t kMsgCannotRead = 173;
+inline constexpr int32_t kMsgCannotReplace = 174;
+inline constexpr int32_t kMsgCannotOpen = 175;
+inline constexpr int32_t kMsgCannotCreateBeside = 176;
+inline constexpr int32_t kMsgCannotSetMode = 177;
+inline constexpr int32_t kMsgCannotCreate = 178;
+inline constexpr int32_t kMsgCannotKeepOwnerOf = 179;
+inline constexpr int32_t kMsgCannotDelete = 180;
+inline constexpr int32_t kMsgReadOnlyProperty = 181;
+inline constexpr int32_t kMsgMemberNotSupported = 182;
+inline constexpr int32_t kMsgWithIdentifier = 183;
 
 // Every entry above, for the catalogue's own check.
 inline constexpr int32_t kLibraryErrorMessages[] = {

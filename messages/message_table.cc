@@ -167,6 +167,30 @@ constexpr MessageText kTexts[] = {
     {121, " difiere de la referencia: ", " differs from the reference: "},
     {122, "falta", "missing"},
     {123, "no está en la referencia", "not in the reference"},
+    // Views, triggers and virtual tables, which the object model does not show.
+    {140, "La vista ", "The view "},
+    {141, "El desencadenador ", "The trigger "},
+    {142, " no se pudo crear: ", " could not be created: "},
+    {143, " se eliminó: usa lo que la base de datos ya no tiene.",
+     " was dropped: it uses what the database no longer has."},
+    // The file errors of a run (then the path and the system's reason) and
+    // the errors of the automation interface.
+    {170, "No se puede llevar al disco ", "Cannot flush "},
+    {171, "No se puede abrir la carpeta de ", "Cannot open the folder of "},
+    {172, "No se puede escribir ", "Cannot write "},
+    {173, "No se puede leer ", "Cannot read "},
+    {174, "No se puede reemplazar ", "Cannot replace "},
+    {175, "No se puede abrir ", "Cannot open "},
+    {176, "No se puede crear un archivo junto a ", "Cannot create a file beside "},
+    {177, "No se puede cambiar el modo de ", "Cannot set the mode of "},
+    {178, "No se puede crear ", "Cannot create "},
+    {179, "No se puede conservar el propietario de ", "Cannot keep the owner of "},
+    {180, "No se puede eliminar ", "Cannot delete "},
+    {181, "No se puede asignar la propiedad de solo lectura ",
+     "Can't assign to read-only property "},
+    {182, "El objeto no admite esta propiedad o método: ",
+     "Object doesn't support this property or method: "},
+    {183, "con el identificador ", "with identifier "},
 };
 
 }  // namespace

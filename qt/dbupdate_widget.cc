@@ -1,6 +1,7 @@
 #include "qt/dbupdate_widget.h"
 
 #include <QPainter>
+#include <QShowEvent>
 #include <filesystem>
 
 #include "dbupdate/ini_property_bag.h"
@@ -31,6 +32,7 @@ constexpr ChangeSignal kChangeSignals[] = {
     {"ConvertOldVersions", &DBUpdateWidget::ConvertOldVersionsChanged},
     {"Language", &DBUpdateWidget::LanguageChanged},
     {"RegisterDeletionForWrongValues", &DBUpdateWidget::RegisterDeletionForWrongValuesChanged},
+    {"pFirstMessageShown", &DBUpdateWidget::FirstMessageShownChanged},
 };
 
 }  // namespace
@@ -50,6 +52,11 @@ QSize DBUpdateWidget::sizeHint() const { return picture_.size(); }
 void DBUpdateWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, picture_);
+}
+
+void DBUpdateWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded([&] { control_.OnShow(); });
 }
 
 template <typename Call>
@@ -112,6 +119,8 @@ void DBUpdateWidget::Update() {
 }
 
 void DBUpdateWidget::ShowSummary() { control_.ShowSummary(); }
+
+void DBUpdateWidget::About() { control_.About(); }
 
 bool DBUpdateWidget::ReadProperties(const QString& path) {
   return Guarded([&] {

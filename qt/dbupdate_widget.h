@@ -39,6 +39,9 @@ class DBUpdateWidget : public QWidget {
   Q_PROPERTY(int Language READ Language WRITE SetLanguage NOTIFY LanguageChanged)
   Q_PROPERTY(int RegisterDeletionForWrongValues READ RegisterDeletionForWrongValues WRITE
                  SetRegisterDeletionForWrongValues NOTIFY RegisterDeletionForWrongValuesChanged)
+  // The introduction has been dealt with for this widget; a form saves it.
+  Q_PROPERTY(bool pFirstMessageShown READ FirstMessageShown WRITE SetFirstMessageShown NOTIFY
+                 FirstMessageShownChanged)
   Q_PROPERTY(QString ElapsedTime READ ElapsedTime NOTIFY CountersChanged)
   Q_PROPERTY(int DeletedRelations READ DeletedRelations NOTIFY CountersChanged)
   Q_PROPERTY(int DeletedTables READ DeletedTables NOTIFY CountersChanged)
@@ -89,6 +92,8 @@ class DBUpdateWidget : public QWidget {
   void SetLanguage(int value);
   int RegisterDeletionForWrongValues() const { return control_.RegisterDeletionForWrongValues(); }
   void SetRegisterDeletionForWrongValues(int value);
+  bool FirstMessageShown() const { return control_.FirstMessageShown(); }
+  void SetFirstMessageShown(bool value) { control_.SetFirstMessageShown(value); }
   QString ElapsedTime() const;
   int DeletedRelations() const { return control_.CounterValue(Counter::DeletedRelations); }
   int DeletedTables() const { return control_.CounterValue(Counter::DeletedTables); }
@@ -127,6 +132,8 @@ class DBUpdateWidget : public QWidget {
   Q_INVOKABLE void Update();
   // The summary of the last run in one message box.
   Q_INVOKABLE void ShowSummary();
+  // The About box, modal; raises nothing.
+  Q_INVOKABLE void About();
 
   // Reads the settings from the INI property bag at path (a missing file
   // reads as the defaults); writes them there, owner-only. False, with
@@ -154,12 +161,15 @@ class DBUpdateWidget : public QWidget {
   void ConvertOldVersionsChanged();
   void LanguageChanged();
   void RegisterDeletionForWrongValuesChanged();
+  void FirstMessageShownChanged();
   // The counters and the elapsed time may have changed: a run ended.
   void CountersChanged();
   void ErrorRaised(int number, const QString& description, const QString& source);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The control's Show event: its introduction, the first time only.
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Runs a call of the control; an Error it raises is kept and signalled.

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "qt/about_dialog.h"
+#include "qt/first_message_dialog.h"
 #include "qt/keep_or_discard_dialog.h"
 #include "qt/message_box.h"
 
@@ -156,5 +158,12 @@ void QtHost::OpenUrl(std::string_view url) {
   if (!address.isValid() || (scheme != "http" && scheme != "https")) return;
   QDesktopServices::openUrl(address);
 }
+
+void QtHost::ShowAboutBox() {
+  AboutDialog box(*this, DialogParent());
+  box.exec();
+}
+
+bool QtHost::ShowIntroduction() { return ShowFirstMessage(DialogParent()); }
 
 }  // namespace dbupdate::qt

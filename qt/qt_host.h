@@ -53,6 +53,8 @@ class QtHost : public Host {
   // Opens http and https addresses only: nothing else is a web address, and
   // another scheme could start a program.
   void OpenUrl(std::string_view url) override;
+  void ShowAboutBox() override;
+  bool ShowIntroduction() override;
 
   // The progress window now; null when there is none.
   MensajeActualizacionBase* progress_window() const { return window_.get(); }

@@ -24,13 +24,14 @@ class UrlCatcher : public QObject {
 
 TEST(QtHostTest, PerUserSettingsLiveInTheQuorvelIniUnderTheirSection) {
   QtHost host;
+  QSettings file(QSettings::IniFormat, QSettings::UserScope, "Quorvel", "DBUpdate");
+  file.remove("Main/FirstMessage");  // the tests' main stores it for every test
   EXPECT_EQ(host.ReadSetting("Quorvel", "Main", "FirstMessage"), std::nullopt);
   host.WriteSetting("Quorvel", "Main", "FirstMessage", "1");
   EXPECT_EQ(host.ReadSetting("Quorvel", "Main", "FirstMessage"), "1");
-  QSettings file(QSettings::IniFormat, QSettings::UserScope, "Quorvel", "DBUpdate");
+  file.sync();
   EXPECT_EQ(file.value("Main/FirstMessage").toString(), "1");
   EXPECT_TRUE(QFileInfo(file.fileName()).fileName() == "DBUpdate.ini");
-  file.remove("Main/FirstMessage");
 }
 
 TEST(QtHostTest, OnlyWebAddressesAreOpened) {

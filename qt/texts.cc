@@ -51,6 +51,10 @@ constexpr Entry kTexts[] = {
      "Update incomplete: the changes were discarded."},
     {QtText::kOutcomeError, "Error %1: %2", "Error %1: %2"},
     {QtText::kElapsed, "Tiempo: %1", "Time: %1"},
+    {QtText::kProperties, "Propiedades de DBUpdate", "DBUpdate properties"},
+    {QtText::kApply, "A&plicar", "&Apply"},
+    {QtText::kPropertiesMenu, "&Propiedades...", "&Properties..."},
+    {QtText::kAboutMenu, "&Acerca de...", "&About..."},
 };
 
 }  // namespace

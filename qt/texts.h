@@ -40,6 +40,10 @@ enum class QtText {
   kOutcomeDiscarded,
   kOutcomeError,
   kElapsed,
+  kProperties,
+  kApply,
+  kPropertiesMenu,
+  kAboutMenu,
 };
 
 // The text in the language of the message catalogue now (Spanish or

@@ -3,7 +3,9 @@
 # dbupdate-gui on the shop example under a virtual X server, drives one
 # update from the keyboard as a person would (policy "Ask": Yes for the new
 # primary key, Cancel for the new relation, then Keep) and saves what the
-# screen shows at each window as PNG files in docs/screenshots/.
+# screen shows at each window as PNG files in docs/screenshots/. Then opens
+# the control's property page and About box from its menu, and starts the
+# application once more as for a newly placed control, for its introduction.
 #   tools/screenshots.sh [OUTPUT-FOLDER]
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -122,3 +124,28 @@ shoot summary "$summary"
 press "$summary" Return
 sleep 0.5
 shoot main-window-after "$main_window"
+
+# The control's own menu, from a right click on its picture.
+control_menu() {
+  xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+  xdotool mousemove --window "$main_window" 26 26 click 3
+  sleep 0.5
+  xdotool key --clearmodifiers "$1"
+}
+control_menu p
+page="$(wait_window '^DBUpdate properties')"
+shoot property-page "$page"
+press "$page" Escape
+control_menu a
+about="$(wait_window '^About Quorvel')"
+shoot about-box "$about"
+press "$about" Return
+kill "$gui_pid" 2>/dev/null || true
+wait "$gui_pid" 2>/dev/null || true
+
+QT_QPA_PLATFORM=xcb "$gui" -geometry 600x330+20+20 --introduction --language en \
+  "$work/shop-v2-reference.db" "$work/shop.db" >"$work/gui.log" 2>&1 &
+gui_pid=$!
+introduction="$(wait_window '^ $')"
+shoot introduction "$introduction"
+press "$introduction" Return

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "dao/catalog/field_changes.h"
 #include "dao/catalog/foreign_key_cache.h"
 #include "dao/catalog/index_changes.h"
 #include "dao/catalog/relation_changes.h"
+#include "dao/catalog/table_changes.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/bulk_work.h"
 #include "dao/model/table_spec.h"
@@ -70,20 +72,9 @@ class Catalog {
   void RollbackTransaction();
   bool InTransaction() const { return in_transaction_; }
 
-  void AppendTable(TableSpec spec);
-  void DeleteTable(const std::string& name);
-  void RenameTable(TableState& table, const std::string& name);
-  void SetTableHidden(TableState& table, bool hidden);
-  // A declaration other than the table's own rebuilds it, with its other changes.
-  void SetTableDeclaration(TableState& table, const TableDeclaration& declaration);
+  TableChanges& table_changes() { return table_changes_; }
 
-  // Returns the new member's uid.
-  int64_t AppendField(TableState& table, FieldSpec field);
-  void DeleteField(TableState& table, const std::string& name);
-  void RenameField(TableState& table, int64_t uid, const std::string& name);
-  // Required, DefaultValue, ValidationRule, ValidationText, AllowZeroLength, Collate.
-  void ChangeField(TableState& table, const FieldSpec& changed);
-  void MoveField(TableState& table, int64_t uid, int16_t position);
+  FieldChanges& field_changes() { return field_changes_; }
 
   IndexChanges& index_changes() { return index_changes_; }
 
@@ -127,7 +118,9 @@ class Catalog {
   Connection& connection() { return connection_; }
 
  private:
+  friend class FieldChanges;
   friend class IndexChanges;
+  friend class TableChanges;
   friend class RelationChanges;
   class Change;
   void Load();
@@ -178,6 +171,8 @@ class Catalog {
   std::vector<ValueLoss> last_losses_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
+  TableChanges table_changes_{*this};
+  FieldChanges field_changes_{*this};
   IndexChanges index_changes_{*this};
   RelationChanges relation_changes_{*this};
 };

@@ -5,6 +5,7 @@
 #include "dao/catalog/relation_store.h"
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
+#include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 #include "dao/storage/system_table.h"
 
@@ -194,6 +195,48 @@ void Catalog::RefreshFromFile(TableState& table) {
     }
     table.spec = std::move(fresh);
   }
+}
+
+int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies) {
+  MarkPending(table);
+  std::vector<std::pair<int64_t, std::string>> fills;
+  for (const auto& copy : copies) {
+    const FieldSpec* source = nullptr;
+    FieldSpec* target = nullptr;
+    for (auto& field : table.spec.fields) {
+      if (field.uid == copy.source_uid) source = &field;
+      if (field.uid == copy.target_uid) target = &field;
+    }
+    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
+    if (target->attributes & dbAutoIncrField) continue;
+    fills.emplace_back(target->uid, CopyFill(table, *source, *target));
+  }
+  // The values are converted once, by the table's rebuild; only the row
+  // count is needed now.
+  auto stmt = connection_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
+  return stmt.Int(0);
+}
+
+// A field whose type stays takes every value as it is stored; only a change
+// of type converts. A column that would store the same values otherwise
+// (TEXT and MEMO are both memo fields) keeps the source's declaration.
+std::string Catalog::CopyFill(const TableState& table, const FieldSpec& source,
+                              FieldSpec& target) const {
+  const std::string value = FillSql(table, source);
+  if (source.type == target.type && source.size == target.size) {
+    if (StorageOf(TypeWordsOf(target)) != StorageOf(TypeWordsOf(source))) {
+      target.declared_type = source.declared_type;
+    }
+    if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
+    return value;
+  }
+  // The target's uid and the stored row's rowid name each value a conversion loses.
+  return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
+         std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
+         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
+         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
 }
 
 }  // namespace dbupdate::dao

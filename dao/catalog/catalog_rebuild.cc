@@ -2,6 +2,7 @@
 // model shows it, all or nothing.
 #include "dao/catalog/catalog.h"
 #include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/schema_objects.h"
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
 #include "dao/storage/system_table.h"
@@ -100,6 +101,7 @@ void Catalog::ReplaceStoredTable(TableState& table) {
     temporary = "dbu_rebuild" + std::to_string(n);
   }
   const std::vector<std::string> triggers = Triggers(name, "sql", false);
+  const std::vector<std::string> trigger_names = Triggers(name, "name", false);
   std::optional<int64_t> sequence;
   if (Any("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'")) {
     auto stmt = connection_.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
@@ -165,7 +167,13 @@ void Catalog::ReplaceStoredTable(TableState& table) {
       ExecSingle(CreateIndexSql(name, index));
     }
   }
-  for (const auto& trigger : triggers) ExecSingle(trigger);
+  // A trigger that names a column the table no longer has would fail every
+  // statement that fires it: it goes, as SQLite drops those of a dropped table.
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    ExecSingle(triggers[i]);
+    const StoredStatement trigger{"trigger", trigger_names[i], name, triggers[i]};
+    if (!StoredCompiles(connection_, trigger)) DropStored(connection_, trigger);
+  }
   if (sequence) {
     auto stmt =
         connection_.Prepare("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");

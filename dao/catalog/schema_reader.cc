@@ -411,6 +411,24 @@ TableSpec* FindTable(std::vector<TableSpec>& tables, const std::string& name) {
   return nullptr;
 }
 
+// A table named in REFERENCES, found as SQLite finds it: without letter case.
+TableSpec* ReferencedTable(std::vector<TableSpec>& tables, const std::string& name) {
+  if (TableSpec* exact = FindTable(tables, name)) return exact;
+  for (auto& table : tables) {
+    if (SameName(table.name, name)) return &table;
+  }
+  return nullptr;
+}
+
+// A column named in a foreign key, as its table spells it.
+std::string Spelled(const TableSpec* table, const std::string& column) {
+  if (!table) return column;
+  for (const auto& field : table->fields) {
+    if (SameName(field.name, column)) return field.name;
+  }
+  return column;
+}
+
 void ResolveRelations(SchemaModel& model, std::vector<PendingKey>& keys, int64_t& next_uid) {
   std::set<std::string> taken;
   for (const auto& key : keys) {
@@ -418,7 +436,8 @@ void ResolveRelations(SchemaModel& model, std::vector<PendingKey>& keys, int64_t
   }
   for (auto& pending : keys) {
     const sql::ForeignKey& key = pending.key;
-    TableSpec* primary = FindTable(model.tables, key.foreign_table);
+    TableSpec* primary = ReferencedTable(model.tables, key.foreign_table);
+    const TableSpec* foreign = FindTable(model.tables, pending.foreign_table);
     RelationSpec relation;
     relation.uid = next_uid++;
     relation.table = primary ? primary->name : key.foreign_table;
@@ -436,7 +455,8 @@ void ResolveRelations(SchemaModel& model, std::vector<PendingKey>& keys, int64_t
       }
     }
     for (size_t i = 0; i < key.columns.size(); ++i) {
-      relation.fields.push_back({i < referenced.size() ? referenced[i] : "", key.columns[i]});
+      relation.fields.push_back({i < referenced.size() ? Spelled(primary, referenced[i]) : "",
+                                 Spelled(foreign, key.columns[i])});
     }
     relation.name = key.name;
     if (relation.name.empty()) {

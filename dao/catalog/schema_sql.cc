@@ -12,6 +12,7 @@
 #include "dao/sql/sql_tokenizer.h"
 #include "dao/storage/connection.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -204,8 +205,8 @@ std::string CreateTableSql(const TableSpec& table, const std::string& name,
     const bool autoincrement_key = table.autoincrement && alias;
     column_key = column_key || autoincrement_key;
     FieldSpec written = WrittenField(table, field);
-    written.declared_type = KeyDeclaredType(
-        written, in_key && !table.without_rowid && key->fields.size() == 1);
+    written.declared_type =
+        KeyDeclaredType(written, in_key && !table.without_rowid && key->fields.size() == 1);
     if (in_key && field.key_without_not_null) written.required = false;
     add(ColumnSql(written, in_key && !field.key_without_not_null, autoincrement_key,
                   key ? key->name : "") +
@@ -303,7 +304,7 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
     exact = false;
   }
   if (!exact) {
-    throw Error(3075,
+    throw Error(kErrExpressionSyntax,
                 std::string("Syntax error in ") +
                     (is_default ? "default value" : "validation rule") + " '" + text +
                     "' of field '" + field + "'.",
@@ -342,14 +343,15 @@ void ValidateTypeName(const std::string& text, const std::string& field) {
     exact = false;
   }
   if (!exact) {
-    throw Error(3259, "Invalid field data type '" + text + "' of field '" + field + "'.",
-                kErrorSource);
+    throw Error(kErrInvalidFieldType,
+                "Invalid field data type '" + text + "' of field '" + field + "'.", kErrorSource);
   }
 }
 
 void ValidateIndexTexts(const IndexSpec& index) {
   const auto refuse = [&](const std::string& text) {
-    throw Error(3075, "Syntax error in expression '" + text + "' of index '" + index.name + "'.",
+    throw Error(kErrExpressionSyntax,
+                "Syntax error in expression '" + text + "' of index '" + index.name + "'.",
                 kErrorSource);
   };
   const auto parse = [&](const std::string& probe) -> std::optional<sql::CreateIndex> {
@@ -395,7 +397,8 @@ void ValidateDeclaration(const TableDeclaration& declaration, const std::string&
     }
   };
   const auto refuse = [&](const std::string& text) {
-    throw Error(3075, "Syntax error in '" + text + "' of table '" + table + "'.", kErrorSource);
+    throw Error(kErrExpressionSyntax, "Syntax error in '" + text + "' of table '" + table + "'.",
+                kErrorSource);
   };
   for (const auto& check : declaration.checks) {
     const auto statement = parsed("c, " + check);

@@ -18,7 +18,10 @@ std::string RowsByRowid(const std::string& table) {
 
 std::string JsonArray(const std::set<int64_t>& rowids) {
   std::string json = "[";
-  for (const int64_t rowid : rowids) json += (json.size() > 1 ? "," : "") + std::to_string(rowid);
+  for (const int64_t rowid : rowids) {
+    if (json.size() > 1) json += ',';
+    json += std::to_string(rowid);
+  }
   return json + "]";
 }
 

@@ -6,25 +6,6 @@
 
 namespace dbupdate::dao {
 
-namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
-constexpr int64_t kMillisPerDay = kSecondsPerDay * 1000;
-// Julian day of 1970-01-01 00:00, in milliseconds.
-constexpr int64_t kUnixEpochJulianMillis = 210866760000000;
-// The ranges SQLite's 'auto' tells Julian days and Unix seconds apart by.
-constexpr double kLastJulianDay = 5373484.499999;
-constexpr double kFirstUnixSecond = -210866760000.0;
-constexpr double kLastUnixSecond = 253402300799.0;
-
-// A moment: days from 1970-01-01, seconds into the day, fraction digits.
-struct Moment {
-  int64_t days = 0;
-  int64_t seconds = 0;
-  std::string fraction;  // digits after the point, as written; empty for none
-  bool has_time = false;
-};
-
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -45,6 +26,25 @@ void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
   m = mp < 10 ? mp + 3 : mp - 9;
   y = yoe + era * 400 + (m <= 2);
 }
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kMillisPerDay = kSecondsPerDay * 1000;
+// Julian day of 1970-01-01 00:00, in milliseconds.
+constexpr int64_t kUnixEpochJulianMillis = 210866760000000;
+// The ranges SQLite's 'auto' tells Julian days and Unix seconds apart by.
+constexpr double kLastJulianDay = 5373484.499999;
+constexpr double kFirstUnixSecond = -210866760000.0;
+constexpr double kLastUnixSecond = 253402300799.0;
+
+// A moment: days from 1970-01-01, seconds into the day, fraction digits.
+struct Moment {
+  int64_t days = 0;
+  int64_t seconds = 0;
+  std::string fraction;  // digits after the point, as written; empty for none
+  bool has_time = false;
+};
 
 bool LeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

@@ -4,6 +4,7 @@
 // there is no time of day. Used where a field's type changes to a date.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,5 +22,9 @@ namespace dbupdate::dao {
 //   millisecond, as SQLite counts.
 // Years run from 0000 to 9999, and days must exist in their month.
 std::optional<std::string> DateFromSqliteForm(const ValueRef& value, bool date_only);
+
+// Days from 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d);
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d);
 
 }  // namespace dbupdate::dao

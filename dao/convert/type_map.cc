@@ -7,6 +7,7 @@
 #include "dao/error_source.h"
 #include "dao/model/objects.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -163,7 +164,8 @@ std::string DeclaredType(int16_t type, int32_t size, bool auto_increment) {
   for (const auto& spelling : kSpellings) {
     if (spelling.type == type) return spelling.name;
   }
-  throw Error(3259, "Invalid field data type " + std::to_string(type) + ".", kErrorSource);
+  throw Error(kErrInvalidFieldType, "Invalid field data type " + std::to_string(type) + ".",
+              kErrorSource);
 }
 
 }  // namespace dbupdate::dao

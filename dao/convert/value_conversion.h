@@ -17,13 +17,14 @@
 
 #include "dao/model/value.h"
 #include "dao/storage/connection.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
-inline constexpr int32_t kConversionError = 3421;
-inline constexpr int32_t kFieldTooSmall = 3163;
-inline constexpr int32_t kRequiredIsNull = 3314;
-inline constexpr int32_t kZeroLengthRefused = 3315;
+inline constexpr int32_t kConversionError = kErrConversion;
+inline constexpr int32_t kFieldTooSmall = kErrFieldTooSmall;
+inline constexpr int32_t kRequiredIsNull = kErrRequiredIsNull;
+inline constexpr int32_t kZeroLengthRefused = kErrZeroLengthRefused;
 
 // What a write needs to know of the field it writes to.
 struct FieldShape {

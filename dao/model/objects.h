@@ -135,6 +135,11 @@ class Field : public Object {
   // empty for the database's default.
   virtual std::string Collate() const = 0;
   virtual void SetCollate(const std::string& collation) = 0;
+  // A key column declared without NOT NULL (a rowid table's key then takes
+  // nulls, as SQLite has it): written back so. Set before Append; a key of
+  // the layer's own says NOT NULL.
+  virtual bool KeyWithoutNotNull() const = 0;
+  virtual void SetKeyWithoutNotNull(bool without) = 0;
   virtual PropertyCollection& Properties() = 0;
 };
 
@@ -209,6 +214,16 @@ class TableDef : public Object {
 };
 
 class TableDefCollection : public Collection<TableDef> {};
+
+// A view or trigger of a file, which is no object of the model: the
+// statement SQLite keeps for it.
+struct StoredStatement {
+  std::string type;  // "view" or "trigger"
+  std::string name;
+  std::string table;  // what a trigger is on; a view's own name
+  std::string sql;
+  bool operator==(const StoredStatement&) const = default;
+};
 
 class Relation : public Object {
  public:

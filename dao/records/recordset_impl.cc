@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dao/model/objects.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -11,10 +12,13 @@ namespace {
 constexpr const char* kRowid = "_rowid_";
 constexpr std::string_view kCheckFailed = "CHECK constraint failed: ";
 
-[[noreturn]] void ThrowNoCurrentRecord() { throw Error(3021, "No current record.", kErrorSource); }
+[[noreturn]] void ThrowNoCurrentRecord() {
+  throw Error(kErrNoCurrentRecord, "No current record.", kErrorSource);
+}
 
 [[noreturn]] void ThrowNotFound(std::string_view name) {
-  throw Error(3265, "Item '" + std::string(name) + "' not found in this collection.", kErrorSource);
+  throw Error(kErrItemNotFound, "Item '" + std::string(name) + "' not found in this collection.",
+              kErrorSource);
 }
 
 Value ColumnValue(const Statement& row, int column) {
@@ -76,9 +80,11 @@ class TableRecordset::Column : public RecordField {
   void SetValue(const Value& value) override {
     owner_.CheckOpen();
     if (!owner_.editing_)
-      throw Error(3020, "Update or CancelUpdate without AddNew or Edit.", kErrorSource);
+      throw Error(kErrUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.",
+                  kErrorSource);
     if (info_.attributes & dbAutoIncrField)
-      throw Error(3164, "Field '" + info_.name + "' cannot be updated.", kErrorSource);
+      throw Error(kErrFieldNotUpdatable, "Field '" + info_.name + "' cannot be updated.",
+                  kErrorSource);
     FieldShape shape = info_.shape;
     shape.required = false;  // a null into a required field fails at Update, as the engine does
     edited_ = ConvertForWrite(value, shape, info_.name);
@@ -115,7 +121,7 @@ std::string TableRecordset::SelectList() const {
 }
 
 void TableRecordset::CheckOpen() const {
-  if (!open_) throw Error(3420, "Object invalid or no longer set.", kErrorSource);
+  if (!open_) throw Error(kErrObjectInvalid, "Object invalid or no longer set.", kErrorSource);
 }
 
 void TableRecordset::CheckCurrent() const {
@@ -240,7 +246,9 @@ void TableRecordset::Edit() {
 
 void TableRecordset::Update() {
   CheckOpen();
-  if (!editing_) throw Error(3020, "Update or CancelUpdate without AddNew or Edit.", kErrorSource);
+  if (!editing_)
+    throw Error(kErrUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.",
+                kErrorSource);
   std::string assignments;
   std::vector<Value> values;
   for (const auto& column : columns_) {
@@ -284,15 +292,15 @@ void TableRecordset::ThrowWriteError(const Error& error) const {
       const std::string rule = at == std::string::npos ? "" : text.substr(at + kCheckFailed.size());
       for (const auto& column : columns_)
         if (!column->info().validation_text.empty() && column->info().validation_text == rule)
-          throw Error(3317, rule, kErrorSource);
-      throw Error(3317,
+          throw Error(kErrValidationRuleBroken, rule, kErrorSource);
+      throw Error(kErrValidationRuleBroken,
                   "One or more values are prohibited by the validation rule '" + rule +
                       "' set for '" + table_ +
                       "'. Enter a value that the expression for this field can accept.",
                   kErrorSource);
     }
     case 3022:
-      throw Error(3022,
+      throw Error(kErrDuplicateValue,
                   "The changes you requested to the table were not successful because they would "
                   "create duplicate values in the index, primary key, or relationship. Change the "
                   "data in the field or fields that contain duplicate data, remove the index, or "
@@ -318,7 +326,7 @@ void TableRecordset::Delete() {
     remove.Step();
   } catch (const Error& error) {
     if (error.number() != 3201) throw;
-    throw Error(3200,
+    throw Error(kErrRelatedRecordsExist,
                 "The record cannot be deleted or changed because table '" + table_ +
                     "' includes related records.",
                 kErrorSource);

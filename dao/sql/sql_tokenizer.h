@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dbupdate/error_numbers.h"
+
 namespace dbupdate::dao::sql {
 
-inline constexpr int kSyntaxError = 3000;
+inline constexpr int kSyntaxError = kErrDatabaseReserved;
 
 enum class TokenKind {
   kWord,        // bare identifier or keyword: letters, digits, _, $, any non-ASCII byte

@@ -11,17 +11,19 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/text.h"
 #include "dao/sqlite/workspace.h"
 #include "dao/storage/database_file.h"
 #include "dao/storage/file_format.h"
 #include "dao/storage/file_open.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
 namespace {
 
-constexpr int32_t kDatabaseExists = 3204;
-constexpr int32_t kInvalidPath = 3044;
+constexpr int32_t kDatabaseExists = kErrDatabaseExists;
+constexpr int32_t kInvalidPath = kErrInvalidPath;
 
 [[noreturn]] void ThrowExists() {
   throw Error(kDatabaseExists, "Database already exists.", kErrorSource);
@@ -31,12 +33,9 @@ constexpr int32_t kInvalidPath = 3044;
 class ScratchFile {
  public:
   explicit ScratchFile(const std::filesystem::path& destination) {
-    // Appended piece by piece: GCC 12 at -O3 takes "." + string for an
-    // overlapping copy (-Wrestrict).
-    std::string name = ".";
-    name += destination.filename().string();
-    name += ".compact-XXXXXX";
-    std::string pattern = (destination.parent_path() / name).string();
+    std::string pattern = (destination.parent_path() /
+                           Concatenated({".", destination.filename().string(), ".compact-XXXXXX"}))
+                              .string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
       throw Error(kInvalidPath, "'" + destination.string() + "' isn't a valid path.", kErrorSource);

@@ -1,6 +1,8 @@
 #include "dao/sqlite/database.h"
 
+#include "dao/catalog/schema_objects.h"
 #include "dao/sqlite/database_state.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -8,7 +10,8 @@ namespace {
 
 void RequireOpen(bool open) {
   if (!open)
-    throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
+    throw Error(kErrObjectInvalid, "Object invalid or no longer set: the database is closed.",
+                kErrorSource);
 }
 
 }  // namespace
@@ -47,7 +50,7 @@ void TableDefList::AppendMember(const std::shared_ptr<TableDef>& member) {
 
 void TableDefList::DeleteMember(std::string_view name) {
   auto state = catalog_.FindTable(std::string(name));
-  catalog_.DeleteTable(std::string(name));
+  catalog_.table_changes().Delete(std::string(name));
   if (state) cache_.erase(state.get());
 }
 
@@ -202,6 +205,52 @@ bool Database::InTransaction() const { return state_->open && state_->catalog.In
 void Database::FlushTable(const std::string& table) {
   RequireOpen(state_->open);
   if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
+}
+
+std::vector<StoredStatement> Database::ViewsAndTriggers() {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  return ReadViewsAndTriggers(*state_->connection);
+}
+
+void Database::CreateViewOrTrigger(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  CreateStored(*state_->connection, statement);
+}
+
+void Database::DropViewOrTrigger(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  DropStored(*state_->connection, statement);
+}
+
+bool Database::SameStatement(std::string_view a, std::string_view b) {
+  return dao::SameStatement(a, b);
+}
+
+bool Database::ViewOrTriggerCompiles(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  return StoredCompiles(*state_->connection, statement);
+}
+
+int64_t Database::UserVersion() { return HeaderNumber("user_version"); }
+int64_t Database::ApplicationId() { return HeaderNumber("application_id"); }
+void Database::SetUserVersion(int64_t value) { SetHeaderNumber("user_version", value); }
+void Database::SetApplicationId(int64_t value) { SetHeaderNumber("application_id", value); }
+
+int64_t Database::HeaderNumber(const char* pragma) {
+  RequireOpen(state_->open);
+  auto stmt = state_->connection->Prepare(std::string("PRAGMA ") + pragma);
+  stmt.Step();
+  return stmt.Int(0);
+}
+
+// The pragma takes no bound value; the number is written as digits only.
+void Database::SetHeaderNumber(const char* pragma, int64_t value) {
+  RequireOpen(state_->open);
+  if (HeaderNumber(pragma) == value) return;
+  state_->connection->Exec(std::string("PRAGMA ") + pragma + " = " + std::to_string(value));
 }
 
 int64_t Database::RowsCopied() const { return state_->catalog.rows_copied(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dao/convert/value_conversion.h"
@@ -64,6 +65,25 @@ class Database {
   // once the rebuild stands (also at Close).
   void SetValueLossObserver(ValueLossObserver observer);
 
+  // The views and triggers of the file but ours, in schema order, over the
+  // tables as they now are (every waiting rebuild is made first).
+  std::vector<StoredStatement> ViewsAndTriggers();
+  // Error 3075, nothing made, unless the statement is one CREATE VIEW or
+  // CREATE TRIGGER of the main schema naming the object as given.
+  void CreateViewOrTrigger(const StoredStatement& statement);
+  void DropViewOrTrigger(const StoredStatement& statement);
+  // The same statement but for blanks, comments, quotes around names, the
+  // letter case of words and names, and a final ";".
+  static bool SameStatement(std::string_view a, std::string_view b);
+  // False when what would use it does not compile: it names a table, view
+  // or column the file does not have.
+  bool ViewOrTriggerCompiles(const StoredStatement& statement);
+  // user_version and application_id, as SQLite keeps them in the header.
+  int64_t UserVersion();
+  int64_t ApplicationId();
+  void SetUserVersion(int64_t value);
+  void SetApplicationId(int64_t value);
+
   // One transaction around the changes of a run; Close commits it.
   void BeginTransaction();
   void CommitTransaction();
@@ -90,6 +110,8 @@ class Database {
  private:
   struct State;
   explicit Database(std::unique_ptr<State> state);
+  int64_t HeaderNumber(const char* pragma);
+  void SetHeaderNumber(const char* pragma, int64_t value);
   std::unique_ptr<State> state_;
 };
 

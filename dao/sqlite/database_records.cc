@@ -7,6 +7,7 @@
 #include "dao/sqlite/database.h"
 #include "dao/sqlite/database_state.h"
 #include "dao/storage/file_format.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -22,7 +23,8 @@ RecordFieldInfo InfoOf(const Field& field) {
 std::string Database::Version() const {
   // The header is read from the file itself; a closed database has no Version.
   if (!IsOpen())
-    throw Error(3420, "Object invalid or no longer set: the database is closed.", kErrorSource);
+    throw Error(kErrObjectInvalid, "Object invalid or no longer set: the database is closed.",
+                kErrorSource);
   return VersionText(ReadSchemaFormat(Path()));
 }
 

@@ -3,6 +3,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/sqlite/model_objects.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -14,7 +15,7 @@ bool AsBool(const Value& value) {
     if (text == "True" || text == "true" || text == "-1" || text == "1") return true;
     if (text == "False" || text == "false" || text == "0") return false;
   }
-  throw Error(13, "Type mismatch: a yes/no value is needed.", kErrorSource);
+  throw Error(kErrTypeMismatch, "Type mismatch: a yes/no value is needed.", kErrorSource);
 }
 
 int64_t AsInteger(const Value& value) {
@@ -29,18 +30,18 @@ int64_t AsInteger(const Value& value) {
       // falls through to the type mismatch below
     }
   }
-  throw Error(13, "Type mismatch: a number is needed.", kErrorSource);
+  throw Error(kErrTypeMismatch, "Type mismatch: a number is needed.", kErrorSource);
 }
 
 std::string AsText(const Value& value) {
   if (value.IsText()) return value.AsText();
   if (value.IsInt()) return std::to_string(value.AsInt());
   if (value.IsNull()) return "";
-  throw Error(13, "Type mismatch: a text is needed.", kErrorSource);
+  throw Error(kErrTypeMismatch, "Type mismatch: a text is needed.", kErrorSource);
 }
 
 void ThrowInvalidOperation(const std::string& what) {
-  throw Error(3219, "Invalid operation: " + what + ".", kErrorSource);
+  throw Error(kErrInvalidOperation, "Invalid operation: " + what + ".", kErrorSource);
 }
 
 FieldObject::FieldObject(Catalog& catalog, Role role, std::string name)
@@ -112,7 +113,8 @@ const FieldSpec& FieldObject::spec() const {
       if (field.uid == spec_.uid) return field;
     }
   }
-  throw Error(3420, "Object invalid or no longer set: field '" + spec_.name + "'.", kErrorSource);
+  throw Error(kErrObjectInvalid, "Object invalid or no longer set: field '" + spec_.name + "'.",
+              kErrorSource);
 }
 
 void FieldObject::RefuseWhenAppended(const char* property) const {
@@ -129,7 +131,7 @@ template <typename Edit>
 void FieldObject::ChangeAppended(Edit edit) {
   FieldSpec changed = spec();
   edit(changed);
-  catalog_.ChangeField(*table_, changed);
+  catalog_.field_changes().Change(*table_, changed);
 }
 
 std::string FieldObject::Name() const { return spec().name; }
@@ -137,7 +139,7 @@ std::string FieldObject::Name() const { return spec().name; }
 void FieldObject::SetName(const std::string& name) {
   if (name == Name()) return;
   if (table_) {
-    catalog_.RenameField(*table_, spec_.uid, name);
+    catalog_.field_changes().Rename(*table_, spec_.uid, name);
     spec_.name = name;
     return;
   }
@@ -167,7 +169,8 @@ void FieldObject::SetSize(int32_t size) {
   if (size == Size()) return;
   RefuseWhenAppended("Size");
   if (size < 0 || (spec_.type == dbText && size > 255)) {
-    throw Error(3001, "Invalid argument: size " + std::to_string(size) + ".", kErrorSource);
+    throw Error(kErrInvalidArgument, "Invalid argument: size " + std::to_string(size) + ".",
+                kErrorSource);
   }
   spec_.size = size;
   spec_.declared_type.reset();
@@ -242,7 +245,7 @@ void FieldObject::SetOrdinalPosition(int16_t position) {
   if (role_ != Role::kTable)
     ThrowInvalidOperation("an index or relation field has no OrdinalPosition");
   if (table_) {
-    catalog_.MoveField(*table_, spec().uid, position);
+    catalog_.field_changes().Move(*table_, spec().uid, position);
     return;
   }
   spec_.ordinal = position;
@@ -313,6 +316,14 @@ void FieldObject::SetForeignName(const std::string& name) {
   foreign_name_ = name;
 }
 
+bool FieldObject::KeyWithoutNotNull() const { return spec().key_without_not_null; }
+
+void FieldObject::SetKeyWithoutNotNull(bool without) {
+  if (without == KeyWithoutNotNull()) return;
+  RefuseWhenAppended("KeyWithoutNotNull");
+  spec_.key_without_not_null = without;
+}
+
 std::string FieldObject::Collate() const { return spec().collate; }
 
 void FieldObject::SetCollate(const std::string& collation) {
@@ -339,7 +350,8 @@ void FieldList::AppendMember(const std::shared_ptr<Field>& member) {
   }
   for (const auto& other : fields_) {
     if (other->Name() == field->Name()) {
-      throw Error(3191, "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
+      throw Error(kErrFieldDefinedTwice,
+                  "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
     }
   }
   if (frozen_) {

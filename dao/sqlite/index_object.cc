@@ -1,4 +1,5 @@
 #include "dao/sqlite/model_objects.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -58,7 +59,8 @@ const IndexSpec& IndexObject::spec() const {
       if (index.uid == spec_.uid) return index;
     }
   }
-  throw Error(3420, "Object invalid or no longer set: index '" + spec_.name + "'.", kErrorSource);
+  throw Error(kErrObjectInvalid, "Object invalid or no longer set: index '" + spec_.name + "'.",
+              kErrorSource);
 }
 
 IndexSpec IndexObject::Definition() const {

@@ -47,6 +47,8 @@ class FieldObject : public Field {
   void SetForeignName(const std::string& name) override;
   std::string Collate() const override;
   void SetCollate(const std::string& collation) override;
+  bool KeyWithoutNotNull() const override;
+  void SetKeyWithoutNotNull(bool without) override;
   PropertyCollection& Properties() override { return properties_; }
 
   Role role() const { return role_; }

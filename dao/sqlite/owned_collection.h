@@ -13,6 +13,7 @@
 #include "dao/model/objects.h"
 #include "dao/storage/connection.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -30,7 +31,7 @@ class Owner {
 };
 
 [[noreturn]] inline void ThrowNotFound(std::string_view name) {
-  throw Error(3265, "Item not found in this collection: '" + std::string(name) + "'.",
+  throw Error(kErrItemNotFound, "Item not found in this collection: '" + std::string(name) + "'.",
               kErrorSource);
 }
 
@@ -56,7 +57,7 @@ class OwnedCollection : public Base {
     ThrowNotFound(name);
   }
   void Append(const Ptr& object) override {
-    if (!object) throw Error(3420, "Object invalid or no longer set.", kErrorSource);
+    if (!object) throw Error(kErrObjectInvalid, "Object invalid or no longer set.", kErrorSource);
     owner_.AppendMember(object);
   }
   void Delete(std::string_view name) override { owner_.DeleteMember(name); }
@@ -96,13 +97,14 @@ class PropertyList : private Owner<Property>, public OwnedCollection<Property, P
     return {entries_.begin(), entries_.end()};
   }
   void AppendMember(const std::shared_ptr<Property>&) override {
-    throw Error(3367, "Can't append. An object with that name already exists in the collection.",
+    throw Error(kErrNameTaken,
+                "Can't append. An object with that name already exists in the collection.",
                 kErrorSource);
   }
   void DeleteMember(std::string_view name) override {
     for (const auto& entry : entries_) {
       if (entry->Name() == name) {
-        throw Error(3384,
+        throw Error(kErrPropertyNotReplaceable,
                     "Can't replace or delete an existing property '" + std::string(name) + "'.",
                     kErrorSource);
       }

@@ -1,4 +1,5 @@
 #include "dao/sqlite/model_objects.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -28,8 +29,8 @@ void RelationObject::BuildProperties() {
 const RelationSpec& RelationObject::spec() const {
   if (!relation_) return spec_;
   if (relation_->dropped) {
-    throw Error(3420, "Object invalid or no longer set: relation '" + spec_.name + "'.",
-                kErrorSource);
+    throw Error(kErrObjectInvalid,
+                "Object invalid or no longer set: relation '" + spec_.name + "'.", kErrorSource);
   }
   return relation_->spec;
 }

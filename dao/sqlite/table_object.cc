@@ -1,6 +1,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
 #include "dao/sqlite/model_objects.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -20,14 +21,15 @@ TableDefObject::TableDefObject(Catalog& catalog, std::string name)
 std::string TableDefObject::Name() const {
   if (!table_) return name_;
   if (table_->dropped) {
-    throw Error(3420, "Object invalid or no longer set: table '" + name_ + "'.", kErrorSource);
+    throw Error(kErrObjectInvalid, "Object invalid or no longer set: table '" + name_ + "'.",
+                kErrorSource);
   }
   return table_->spec.name;
 }
 
 void TableDefObject::SetName(const std::string& name) {
   if (table_) {
-    catalog_.RenameTable(*table_, name);
+    catalog_.table_changes().Rename(*table_, name);
   }
   name_ = name;
 }
@@ -45,7 +47,7 @@ void TableDefObject::SetAttributes(int32_t attributes) {
     ThrowInvalidOperation("only the hidden bit of a table's Attributes can be changed");
   }
   if (table_) {
-    catalog_.SetTableHidden(*table_, (attributes & dbHiddenObject) != 0);
+    catalog_.table_changes().SetHidden(*table_, (attributes & dbHiddenObject) != 0);
   } else {
     attributes_ = attributes;
   }
@@ -80,7 +82,7 @@ TableDeclaration TableDefObject::Declaration() const {
 void TableDefObject::SetDeclaration(const TableDeclaration& declaration) {
   if (table_) {
     Name();
-    catalog_.SetTableDeclaration(*table_, declaration);
+    catalog_.table_changes().SetDeclaration(*table_, declaration);
     return;
   }
   declaration_ = declaration;
@@ -130,12 +132,12 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
     ThrowInvalidOperation("the field was not made by a table or is appended already");
   }
   if (field->Type() == 0) {
-    throw Error(3259, "Invalid field data type: field '" + field->Name() + "' has none.",
-                kErrorSource);
+    throw Error(kErrInvalidFieldType,
+                "Invalid field data type: field '" + field->Name() + "' has none.", kErrorSource);
   }
   if (table_) {
     Name();
-    const int64_t uid = catalog_.AppendField(*table_, field->detached_spec());
+    const int64_t uid = catalog_.field_changes().Append(*table_, field->detached_spec());
     field->Attach(table_, uid);
     field_cache_[uid] = field;
     return;
@@ -143,7 +145,8 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
   for (const auto& other : own_fields_) {
     if (other == field) ThrowInvalidOperation("the field is in the table already");
     if (other->Name() == field->Name()) {
-      throw Error(3191, "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
+      throw Error(kErrFieldDefinedTwice,
+                  "Can't define field '" + field->Name() + "' more than once.", kErrorSource);
     }
   }
   const auto& ordinal = field->detached_spec().ordinal;
@@ -157,7 +160,7 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
 void TableDefObject::DeleteMember(std::string_view name) {
   if (table_) {
     Name();
-    catalog_.DeleteField(*table_, std::string(name));
+    catalog_.field_changes().Delete(*table_, std::string(name));
     return;
   }
   for (auto it = own_fields_.begin(); it != own_fields_.end(); ++it) {
@@ -200,7 +203,8 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
   }
   for (const auto& other : table_.own_indexes_) {
     if (other == index || other->Name() == index->Name()) {
-      throw Error(3284, "Index '" + index->Name() + "' already exists.", kErrorSource);
+      throw Error(kErrIndexNameTaken, "Index '" + index->Name() + "' already exists.",
+                  kErrorSource);
     }
   }
   table_.own_indexes_.push_back(index);
@@ -238,7 +242,7 @@ void TableDefObject::AppendTo(Catalog& catalog) {
     definition.uid = catalog_.NewUid();
     spec.indexes.push_back(std::move(definition));
   }
-  catalog_.AppendTable(spec);
+  catalog_.table_changes().Append(spec);
   auto state = catalog_.FindTable(spec.name);
   table_ = state;
   for (size_t i = 0; i < own_fields_.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dao/storage/file_open.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -24,7 +25,7 @@ void Workspace::Close() {
 }
 
 Workspace& DBEngine::Workspaces(int index) {
-  if (index != 0) throw Error(3265, "Item not found in this collection.", kErrorSource);
+  if (index != 0) throw Error(kErrItemNotFound, "Item not found in this collection.", kErrorSource);
   return default_workspace_;
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "dbupdate/error_numbers.h"
+
 namespace dbupdate::dao {
 
 namespace {
@@ -31,38 +33,38 @@ int32_t ErrorNumberFor(int extended_code) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_ROWID:
-      return 3022;  // duplicate value in a key or unique index
+      return kErrDuplicateValue;  // duplicate value in a key or unique index
     case SQLITE_CONSTRAINT_NOTNULL:
-      return 3314;  // a required field holds no value
+      return kErrRequiredIsNull;  // a required field holds no value
     case SQLITE_CONSTRAINT_CHECK:
-      return 3317;  // a validation rule is broken
+      return kErrValidationRuleBroken;  // a validation rule is broken
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      return 3201;  // a related record is required
+      return kErrRecordsBreakRule;  // a related record is required
     default:
       break;
   }
   switch (extended_code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return 3045;  // file already in use
+      return kErrFileInUse;  // file already in use
     case SQLITE_CANTOPEN:
-      return 3024;  // file not found or cannot be opened
+      return kErrDatabaseFileNotFound;  // file not found or cannot be opened
     case SQLITE_NOTADB:
-      return 3343;  // unrecognised database format
+      return kErrNotADatabase;  // unrecognised database format
     case SQLITE_CORRUPT:
-      return 3049;  // the file is damaged
+      return kErrFileDamaged;  // the file is damaged
     case SQLITE_FULL:
-      return 3026;  // not enough space on disk
+      return kErrDatabaseDiskFull;  // not enough space on disk
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-      return 3051;  // no permission to write the file
+      return kErrCannotOpenFile;  // no permission to write the file
     case SQLITE_IOERR:
-      return 3043;  // disk or network error
+      return kErrDiskOrNetwork;  // disk or network error
     case SQLITE_NOMEM:
-      return 7;  // out of memory
+      return kErrOutOfMemory;  // out of memory
     default:
-      return 3000;  // reserved error: anything the engine has no number for
+      return kErrDatabaseReserved;  // reserved error: anything the engine has no number for
   }
 }
 
@@ -311,7 +313,8 @@ void Connection::ExecOne(std::string_view sql) {
     rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &rest, nullptr);
     sqlite3_finalize(rest);
     if (rc != SQLITE_OK || rest) {
-      throw Error(3000, "A statement of the schema holds more than one statement.", kErrorSource);
+      throw Error(kErrDatabaseReserved, "A statement of the schema holds more than one statement.",
+                  kErrorSource);
     }
   }
   if (!stmt) return;

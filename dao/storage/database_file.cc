@@ -8,6 +8,7 @@
 
 #include "dao/error_source.h"
 #include "dao/storage/file_format.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -35,7 +36,7 @@ void CheckpointWal(Connection& connection) {
   auto checkpoint = connection.Prepare("PRAGMA wal_checkpoint(TRUNCATE)");
   // The first column is 1 when the checkpoint could not run to its end.
   if (checkpoint.Step() && checkpoint.Int(0) != 0) {
-    throw Error(3045,
+    throw Error(kErrFileInUse,
                 "Could not move the write-ahead log of '" + connection.path() +
                     "' into the file; file already in use.",
                 kErrorSource);
@@ -64,7 +65,8 @@ void SetWalMode(const std::string& path) {
   auto connection = Connection::Open(path, OpenMode::kReadWrite);
   auto mode = connection->Prepare("PRAGMA journal_mode = WAL");
   if (!mode.Step() || mode.Text(0) != "wal") {
-    throw Error(3043, "Cannot put '" + path + "' in write-ahead log mode.", kErrorSource);
+    throw Error(kErrDiskOrNetwork, "Cannot put '" + path + "' in write-ahead log mode.",
+                kErrorSource);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "dao/model/objects.h"
 #include "dao/storage/file_descriptor.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr off_t kFormatOffset = 44;
 
 [[noreturn]] void ThrowCannotRead(const std::string& path) {
-  throw Error(3024, "Could not find file '" + path + "'.", kErrorSource);
+  throw Error(kErrDatabaseFileNotFound, "Could not find file '" + path + "'.", kErrorSource);
 }
 
 int32_t ReadFormatAt(int fd, const std::string& path) {
@@ -73,7 +74,7 @@ void RaiseSchemaFormat(const std::string& path, int32_t format) {
   const int32_t current = ReadFormatAt(fd.get(), path);
   if (current == format) return;
   if (!MayRaise(current, format)) {
-    throw Error(3000,
+    throw Error(kErrDatabaseReserved,
                 "Cannot write format " + std::to_string(format) + " over format " +
                     std::to_string(current) + " in '" + path + "'.",
                 kErrorSource);
@@ -81,7 +82,8 @@ void RaiseSchemaFormat(const std::string& path, int32_t format) {
   const unsigned char bytes[4] = {0, 0, 0, static_cast<unsigned char>(format)};
   if (::pwrite(fd.get(), bytes, sizeof bytes, kFormatOffset) != sizeof bytes ||
       ::fsync(fd.get()) != 0) {
-    throw Error(3043, "Cannot write '" + path + "': " + std::strerror(errno), kErrorSource);
+    throw Error(kErrDiskOrNetwork, "Cannot write '" + path + "': " + std::strerror(errno),
+                kErrorSource);
   }
 }
 

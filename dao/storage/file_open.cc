@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dao/storage/database_file.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -21,7 +22,7 @@ constexpr std::size_t kHeaderSize = 100;
 }
 
 [[noreturn]] void ThrowNoPermission(const std::string& path) {
-  throw Error(3051,
+  throw Error(kErrCannotOpenFile,
               "The database engine cannot open the file '" + path +
                   "'. It is already opened exclusively by another user, or you need permission "
                   "to view its data.",

@@ -13,13 +13,14 @@
 
 #include "dao/storage/connection.h"
 #include "dao/storage/password_lock.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
-inline constexpr int32_t kFileNotFound = 3024;
-inline constexpr int32_t kFileInUse = 3045;
-inline constexpr int32_t kFileDamaged = 3049;
-inline constexpr int32_t kNotADatabase = 3343;
+inline constexpr int32_t kFileNotFound = kErrDatabaseFileNotFound;
+inline constexpr int32_t kFileInUse = kErrFileInUse;
+inline constexpr int32_t kFileDamaged = kErrFileDamaged;
+inline constexpr int32_t kNotADatabase = kErrNotADatabase;
 
 // What to do once the lock is held, before the password is checked.
 using OnLocked = std::function<void(Connection&)>;

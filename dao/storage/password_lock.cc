@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "dao/storage/system_table.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -17,7 +18,8 @@ constexpr std::size_t kMemLimit = std::size_t{32} << 20;
 
 void InitialiseSodium() {
   static const int result = sodium_init();
-  if (result < 0) throw Error(3000, "The password library could not start.", kErrorSource);
+  if (result < 0)
+    throw Error(kErrDatabaseReserved, "The password library could not start.", kErrorSource);
 }
 
 bool IsSeparatorAt(std::string_view text, std::size_t pos) {
@@ -87,7 +89,7 @@ void PasswordLock::Change(const Secret& current, const Secret& replacement) {
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(hash, replacement.view().data(), replacement.view().size(), kOpsLimit,
                             kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    throw Error(7, "Out of memory while setting the password.", kErrorSource);
+    throw Error(kErrOutOfMemory, "Out of memory while setting the password.", kErrorSource);
   }
   table.Set(kLockKind, "", kLockName, hash);
 }

@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "dao/storage/connection.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
-inline constexpr int32_t kInvalidPassword = 3031;
+inline constexpr int32_t kInvalidPassword = kErrInvalidPassword;
 
 // A password held in memory: wiped when it goes, never printed.
 class Secret {

@@ -30,61 +30,62 @@ struct WayOut {
   const char* kept;                        // the rows left after the scope
 };
 
-TEST(SavepointTest, KeepsTheWorkOnlyWhenReleased) {
-  const WayOut cases[] = {
-      {"release keeps",
-       [](Connection& db) {
+const WayOut kWaysOut[] = {
+    {"release keeps",
+     [](Connection& db) {
+       Savepoint savepoint(db, "sp");
+       db.Exec("INSERT INTO t VALUES (1)");
+       savepoint.Release();
+     },
+     "1"},
+    {"rollback undoes",
+     [](Connection& db) {
+       Savepoint savepoint(db, "sp");
+       db.Exec("INSERT INTO t VALUES (1)");
+       savepoint.RollBack();
+     },
+     ""},
+    {"an error undoes",
+     [](Connection& db) {
+       try {
          Savepoint savepoint(db, "sp");
          db.Exec("INSERT INTO t VALUES (1)");
+         db.Exec("INSERT INTO missing VALUES (2)");
          savepoint.Release();
-       },
-       "1"},
-      {"rollback undoes",
-       [](Connection& db) {
-         Savepoint savepoint(db, "sp");
-         db.Exec("INSERT INTO t VALUES (1)");
-         savepoint.RollBack();
-       },
-       ""},
-      {"an error undoes",
-       [](Connection& db) {
-         try {
-           Savepoint savepoint(db, "sp");
-           db.Exec("INSERT INTO t VALUES (1)");
-           db.Exec("INSERT INTO missing VALUES (2)");
-           savepoint.Release();
-         } catch (const Error&) {
-         }
-       },
-       ""},
-      {"an early return undoes",
-       [](Connection& db) {
-         Savepoint savepoint(db, "sp");
-         db.Exec("INSERT INTO t VALUES (1)");
-       },
-       ""},
-      {"restart undoes only what came before it",
-       [](Connection& db) {
-         Savepoint savepoint(db, "sp");
-         db.Exec("INSERT INTO t VALUES (1)");
-         savepoint.Restart();
+       } catch (const Error&) {
+       }
+     },
+     ""},
+    {"an early return undoes",
+     [](Connection& db) {
+       Savepoint savepoint(db, "sp");
+       db.Exec("INSERT INTO t VALUES (1)");
+     },
+     ""},
+    {"restart undoes only what came before it",
+     [](Connection& db) {
+       Savepoint savepoint(db, "sp");
+       db.Exec("INSERT INTO t VALUES (1)");
+       savepoint.Restart();
+       db.Exec("INSERT INTO t VALUES (2)");
+       savepoint.Release();
+     },
+     "2"},
+    {"an inner guard undone leaves the outer one's work",
+     [](Connection& db) {
+       Savepoint outer(db, "outer");
+       db.Exec("INSERT INTO t VALUES (1)");
+       {
+         Savepoint inner(db, "inner");
          db.Exec("INSERT INTO t VALUES (2)");
-         savepoint.Release();
-       },
-       "2"},
-      {"an inner guard undone leaves the outer one's work",
-       [](Connection& db) {
-         Savepoint outer(db, "outer");
-         db.Exec("INSERT INTO t VALUES (1)");
-         {
-           Savepoint inner(db, "inner");
-           db.Exec("INSERT INTO t VALUES (2)");
-         }
-         outer.Release();
-       },
-       "1"},
-  };
-  for (const auto& c : cases) {
+       }
+       outer.Release();
+     },
+     "1"},
+};
+
+TEST(SavepointTest, KeepsTheWorkOnlyWhenReleased) {
+  for (const auto& c : kWaysOut) {
     testing::TempDir dir;
     auto db = Connection::Open(dir.File("s.db"), OpenMode::kCreate);
     db->Exec("CREATE TABLE t (v INT)");

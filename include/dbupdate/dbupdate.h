@@ -122,8 +122,18 @@ class DBUpdate {
   // The backup the last run left beside the target; "" when it left none.
   const std::string& LastBackup() const { return last_backup_; }
 
-  // The introduction dialog has been dealt with for this control.
+  // The About box; never raises (a box that cannot be shown is left out).
+  void About() noexcept;
+  // The Show event: the first time for this control, the introduction
+  // dialog unless the user's setting FirstMessage says never again; the
+  // flag is set either way and "pFirstMessageShown" notified. A ticked
+  // "don't show again" stores "1"; nothing ever clears it.
+  void OnShow();
+
+  // The introduction dialog has been dealt with for this control. The put
+  // stores the flag as a saved form holds it (no check, no lock).
   bool FirstMessageShown() const { return first_message_shown_; }
+  void SetFirstMessageShown(bool value);
 
   // Reads every persisted setting in order through the public puts; stops at
   // the first value a put refuses (Error 8734), later keys unread.

@@ -119,6 +119,14 @@ class Host {
 
   // Opens a web address in the user's browser.
   virtual void OpenUrl(std::string_view url) = 0;
+
+  // The design-time windows. The About box, modal; hosts without a display
+  // show nothing.
+  virtual void ShowAboutBox() {}
+  // The introduction dialog, modal; true when its "don't show again" box
+  // was ticked as it closed, however it closed. Hosts without a display
+  // show nothing and answer false.
+  virtual bool ShowIntroduction() { return false; }
 };
 
 }  // namespace dbupdate

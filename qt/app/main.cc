@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
       {"save-backup", "Keep the .bak copy."},
       {"convert-old-versions", "Convert old file formats first."},
       {"settings", "The settings file (INI) to read and keep.", "FILE"},
+      {"introduction", "Show the control's introduction as for a newly placed control."},
   });
   parser.addPositionalArgument("REFERENCE", "The reference database.");
   parser.addPositionalArgument("TARGET", "The database to update.");
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   dbupdate::qt::MainWindow window;
   window.control().ReadProperties(settings);
   if (!Apply(parser, window.control())) parser.showHelp(2);
+  // A finished program, not a form being designed: no introduction unless asked.
+  window.control().SetFirstMessageShown(!parser.isSet("introduction"));
   window.show();
   const int status = app.exec();
   QDir().mkpath(QFileInfo(settings).absolutePath());

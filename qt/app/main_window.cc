@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "qt/property_page_dialog.h"
 #include "qt/texts.h"
 
 namespace dbupdate::qt {
@@ -40,6 +42,8 @@ QString OutcomeText(const DBUpdateWidget& control) {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("MainWindow");
   control_ = new DBUpdateWidget(this);
+  control_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(control_, &QWidget::customContextMenuRequested, this, &MainWindow::ControlMenu);
   auto* form = new QFormLayout;
   form->addRow(reference_label_ = new QLabel(this),
                PathRow(reference_, "txtDBRef", "cmdBrowseDBRef"));
@@ -94,6 +98,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(control_, &DBUpdateWidget::LanguageChanged, this, &MainWindow::Retranslate);
   Retranslate();
   resize(560, sizeHint().height());
+}
+
+void MainWindow::ControlMenu(const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName("mnuControl");
+  menu.addAction(Text(QtText::kPropertiesMenu), this, [this] {
+    PropertyPageDialog dialog({control_}, this);
+    dialog.exec();
+  });
+  menu.addAction(Text(QtText::kAboutMenu), control_, &DBUpdateWidget::About);
+  menu.exec(control_->mapToGlobal(at));
 }
 
 QWidget* MainWindow::PathRow(QLineEdit*& edit, const char* name, const char* browse_name) {

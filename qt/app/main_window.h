@@ -3,7 +3,8 @@
 // the language, the four options and an Update button; the outcome of the
 // last run and its elapsed time below. The fields and the widget's
 // properties follow each other both ways, so what a run or a settings file
-// changes shows at once; texts follow the widget's language.
+// changes shows at once; texts follow the widget's language. A right
+// click on the control offers its property page and its About box.
 #pragma once
 
 #include <QWidget>
@@ -34,6 +35,8 @@ class MainWindow : public QWidget {
   void Retranslate();
   // Runs one update and shows how it ended.
   void RunUpdate();
+  // The control's own menu: its property page and its About box.
+  void ControlMenu(const QPoint& at);
 
   DBUpdateWidget* control_;
   QLabel* reference_label_;

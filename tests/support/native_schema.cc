@@ -176,10 +176,15 @@ std::vector<std::string> NativeSchema(const std::string& path) {
     ColumnLines(db, name, lines);
     CheckLines(name, sql, lines);
     IndexLines(db, name, lines);
-    for (const auto& key : Rows(db,
-                                "SELECT seq, lower(\"table\"), \"from\", \"to\", on_update,"
-                                " on_delete FROM pragma_foreign_key_list(" +
-                                    quoted + ")")) {
+    // A key without its columns refers to the referenced table's primary
+    // key, as SQLite enforces it; names compare as SQLite matches them.
+    for (const auto& key :
+         Rows(db,
+              "SELECT k.seq, lower(k.\"table\"), lower(k.\"from\"),"
+              " lower(coalesce(k.\"to\", (SELECT p.name FROM pragma_table_info(k.\"table\")"
+              " AS p WHERE p.pk = k.seq + 1))), k.on_update, k.on_delete"
+              " FROM pragma_foreign_key_list(" +
+                  quoted + ") AS k")) {
       lines.push_back("foreignkey " + name + " " + key);
     }
   }

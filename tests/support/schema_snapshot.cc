@@ -32,35 +32,17 @@ std::string FieldLine(const std::string& table, int position, dao::Field& field)
          " rule=" + Quoted(field.ValidationRule()) + " text=" + Quoted(field.ValidationText());
 }
 
-constexpr std::string_view kDefaultMark = " default=";
-
 // A default of its own line, for a field that has one.
 std::string DefaultLine(const std::string& table, dao::Field& field) {
-  return "table " + Quoted(table) + " field " + Quoted(field.Name()) + std::string(kDefaultMark) +
+  return "table " + Quoted(table) + " field " + Quoted(field.Name()) + " default=" +
          TextOf(field.DefaultValue());
 }
 
-// The part of a default line that names its field.
-std::string_view DefaultOwner(std::string_view line) {
-  const auto mark = line.find(kDefaultMark);
-  return mark == std::string_view::npos ? std::string_view() : line.substr(0, mark);
-}
-
-bool HasDefaultOf(const std::vector<std::string>& lines, std::string_view owner) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return DefaultOwner(line) == owner; });
-}
-
-// The lines of from that to lacks, leaving out a default the field has on
-// one side only: a null default on either side is no difference.
+// The lines of from that to lacks.
 std::vector<std::string> OnlyIn(const std::vector<std::string>& from,
                                 const std::vector<std::string>& to) {
   std::vector<std::string> only;
   std::set_difference(from.begin(), from.end(), to.begin(), to.end(), std::back_inserter(only));
-  std::erase_if(only, [&](const std::string& line) {
-    const std::string_view owner = DefaultOwner(line);
-    return !owner.empty() && !HasDefaultOf(to, owner);
-  });
   return only;
 }
 

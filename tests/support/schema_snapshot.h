@@ -18,8 +18,7 @@ namespace dbupdate::testing {
 std::vector<std::string> SchemaSnapshot(const std::string& path);
 
 // The lines only one of the two snapshots holds, each marked "-" (only in
-// expected) or "+" (only in actual); empty when they are the same. A default
-// that a field has on one side only is no difference, as the passes see it.
+// expected) or "+" (only in actual); empty when they are the same.
 std::string SnapshotDifference(const std::vector<std::string>& expected,
                                const std::vector<std::string>& actual);
 

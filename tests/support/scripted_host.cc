@@ -157,6 +157,11 @@ void ScriptedHost::WriteSetting(std::string_view app, std::string_view section,
 
 void ScriptedHost::OpenUrl(std::string_view url) { Record("url:" + std::string(url)); }
 
+bool ScriptedHost::ShowIntroduction() {
+  Record("introduction");
+  return introduction_ticked_;
+}
+
 std::string ScriptedHost::SettingName(std::string_view app, std::string_view section,
                                       std::string_view key) {
   return std::string(app) + "/" + std::string(section) + "/" + std::string(key);

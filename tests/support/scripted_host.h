@@ -122,6 +122,11 @@ class ScriptedHost : public Host {
   void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                     std::string_view value) override;
   void OpenUrl(std::string_view url) override;
+  // Recorded as "about" and "introduction"; the introduction answers as
+  // AnswerIntroduction said last (false before).
+  void ShowAboutBox() override { Record("about"); }
+  bool ShowIntroduction() override;
+  void AnswerIntroduction(bool dont_show_again) { introduction_ticked_ = dont_show_again; }
 
  private:
   static std::string SettingName(std::string_view app, std::string_view section,
@@ -136,6 +141,7 @@ class ScriptedHost : public Host {
   std::map<std::string, std::string> settings_;
   std::optional<std::string> cancel_prefix_;
   bool shows_modal_ = false;
+  bool introduction_ticked_ = false;
   int32_t pointer_ = kPointerDefault;
 };
 

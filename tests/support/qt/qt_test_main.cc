@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "qt/qt_host.h"
+
 namespace {
 
 // The offscreen platform has no stacking order and says so at every raise.
@@ -27,5 +29,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("dbupdate");
   QTemporaryDir settings;
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  // This user has said never again to the introduction; its own tests
+  // take the setting away.
+  dbupdate::qt::QtHost().WriteSetting("Quorvel", "Main", "FirstMessage", "1");
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
-// Catalog's changes to the tables of the file: appended, deleted, hidden
-// or shown, renamed.
+#include "dao/catalog/table_changes.h"
+
 #include <algorithm>
 
 #include "dao/catalog/catalog.h"
@@ -14,14 +14,26 @@
 
 namespace dbupdate::dao {
 
-void Catalog::AppendTable(TableSpec spec) {
+void TableChanges::Append(TableSpec spec) {
+  CheckNew(spec);
+  const bool hidden = (spec.attributes & dbHiddenObject) != 0;
+  spec.attributes =
+      (hidden ? dbHiddenObject : 0) | (IsSystemTableName(spec.name) ? dbSystemObject : 0);
+  auto state = std::make_shared<TableState>();
+  state->spec = std::move(spec);
+  Catalog::Change change(catalog_);
+  Create(state, hidden);
+  change.Done();
+}
+
+void TableChanges::CheckNew(TableSpec& spec) const {
   if (spec.name.empty()) Fail(3125, "'' isn't a valid name.");
-  for (const auto& table : tables_) {
+  for (const auto& table : catalog_.tables_) {
     if (SameName(table->spec.name, spec.name)) {
       Fail(3010, "Table '" + spec.name + "' already exists.");
     }
   }
-  if (schema_format() < 4) {
+  if (catalog_.schema_format() < 4) {
     Fail(3310,
          "This property isn't supported for external data sources or for databases created with a "
          "previous version of the database engine.");
@@ -52,65 +64,62 @@ void Catalog::AppendTable(TableSpec spec) {
     DeclaredType(field.type, field.size, false);
     NormaliseField(field);
   }
-  const bool hidden = (spec.attributes & dbHiddenObject) != 0;
-  spec.attributes =
-      (hidden ? dbHiddenObject : 0) | (IsSystemTableName(spec.name) ? dbSystemObject : 0);
-  auto state = std::make_shared<TableState>();
-  state->spec = std::move(spec);
-  Change change(*this);
+}
+
+void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden) {
   for (auto& index : state->spec.indexes) {
-    if (!index.primary) index.physical_name = FreePhysicalName(index.name, state->spec.name);
+    if (!index.primary)
+      index.physical_name = catalog_.FreePhysicalName(index.name, state->spec.name);
   }
-  ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
+  catalog_.ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
   {
-    auto stmt =
-        connection_.Prepare("SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    auto stmt = catalog_.connection_.Prepare(
+        "SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
     stmt.BindText(1, state->spec.name);
     stmt.Step();
     state->spec.order = stmt.Int(0);
   }
   for (const auto& index : state->spec.indexes) {
-    if (!index.primary) ExecSingle(CreateIndexSql(state->spec.name, index));
+    if (!index.primary) catalog_.ExecSingle(CreateIndexSql(state->spec.name, index));
   }
-  tables_.push_back(state);
+  catalog_.tables_.push_back(state);
   try {
     if (hidden) {
-      SystemTable(connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
-      ShowSystemTable();
+      SystemTable(catalog_.connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
+      catalog_.ShowSystemTable();
     }
-    SaveExtras(*state);
+    catalog_.SaveExtras(*state);
   } catch (const Error&) {
-    tables_.pop_back();
+    catalog_.tables_.pop_back();
     throw;
   }
-  change.Done();
 }
 
-void Catalog::DeleteTable(const std::string& name) {
-  auto table = FindTable(name);
+void TableChanges::Delete(const std::string& name) {
+  auto table = catalog_.FindTable(name);
   if (!table) Fail(3265, "Item not found in this collection: table '" + name + "'.");
-  for (const auto& relation : relations_) {
+  for (const auto& relation : catalog_.relations_) {
     if (relation->spec.table == name || relation->spec.foreign_table == name) {
       Fail(3281, "Can't delete table '" + name + "': it is used in relationship '" +
                      relation->spec.name + "'.");
     }
   }
-  Change change(*this);
-  connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
-  SystemTable system(connection_);
+  Catalog::Change change(catalog_);
+  catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  SystemTable system(catalog_.connection_);
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
   change.Done();
-  keys_.ForgetOrphansOf(name);
+  catalog_.keys_.ForgetOrphansOf(name);
   table->dropped = true;
-  tables_.erase(std::find(tables_.begin(), tables_.end(), table));
+  catalog_.tables_.erase(std::find(catalog_.tables_.begin(), catalog_.tables_.end(), table));
 }
 
-void Catalog::SetTableHidden(TableState& table, bool hidden) {
-  Change change(*this);
-  SystemTable system(connection_);
+void TableChanges::SetHidden(TableState& table, bool hidden) {
+  Catalog::Change change(catalog_);
+  SystemTable system(catalog_.connection_);
   if (hidden) {
     system.Set(kTableKind, table.spec.name, kHiddenSetting, "1");
-    ShowSystemTable();
+    catalog_.ShowSystemTable();
   } else {
     system.Erase(kTableKind, table.spec.name, kHiddenSetting);
   }
@@ -119,47 +128,48 @@ void Catalog::SetTableHidden(TableState& table, bool hidden) {
       hidden ? table.spec.attributes | dbHiddenObject : table.spec.attributes & ~dbHiddenObject;
 }
 
-void Catalog::SetTableDeclaration(TableState& table, const TableDeclaration& declaration) {
+void TableChanges::SetDeclaration(TableState& table, const TableDeclaration& declaration) {
   ValidateDeclaration(declaration, table.spec.name);
   if (DeclarationOf(table.spec) == declaration) return;
-  Change change(*this);
-  MarkPending(table);
+  Catalog::Change change(catalog_);
+  catalog_.MarkPending(table);
   Declare(table.spec, declaration);
-  SaveExtras(table);
+  catalog_.SaveExtras(table);
   change.Done();
 }
 
-void Catalog::RenameTable(TableState& table, const std::string& name) {
+void TableChanges::Rename(TableState& table, const std::string& name) {
   if (name == table.spec.name) return;
   if (name.empty()) Fail(3125, "'' isn't a valid name.");
-  for (const auto& other : tables_) {
+  for (const auto& other : catalog_.tables_) {
     if (other.get() != &table && SameName(other->spec.name, name)) {
       Fail(3010, "Table '" + name + "' already exists.");
     }
   }
   const std::string old = table.spec.name;
-  Change change(*this);
-  connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " + QuoteIdentifier(name));
-  SystemTable system(connection_);
+  Catalog::Change change(catalog_);
+  catalog_.connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " +
+                            QuoteIdentifier(name));
+  SystemTable system(catalog_.connection_);
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind})
     system.RenameObject(kind, old, name);
   std::vector<std::pair<RelationSpec*, RelationSpec>> renamed;
-  for (const auto& relation : relations_) {
+  for (const auto& relation : catalog_.relations_) {
     RelationSpec changed = relation->spec;
     if (changed.table == old) changed.table = name;
     if (changed.foreign_table == old) changed.foreign_table = name;
-    if (IsStoredRelation(changed)) SaveRelationSettings(connection_, changed);
+    if (IsStoredRelation(changed)) SaveRelationSettings(catalog_.connection_, changed);
     renamed.emplace_back(&relation->spec, std::move(changed));
   }
   table.spec.name = name;
   try {
-    if (!table.pending) WriteOwnTriggers(table.spec);
+    if (!table.pending) catalog_.WriteOwnTriggers(table.spec);
   } catch (const Error&) {
     table.spec.name = old;
     throw;
   }
   change.Done();
-  keys_.RenameTable(old, name);
+  catalog_.keys_.RenameTable(old, name);
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 

@@ -1,5 +1,5 @@
-// Catalog's changes to the fields of a table: appended, deleted, renamed,
-// changed, moved, and the copy of columns into them.
+#include "dao/catalog/field_changes.h"
+
 #include <algorithm>
 
 #include "dao/catalog/catalog.h"
@@ -24,7 +24,7 @@ FieldSpec* FindFieldLike(TableSpec& table, std::string_view name) {
 
 }  // namespace
 
-int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
+int64_t FieldChanges::Append(TableState& table, FieldSpec field) {
   if (field.name.empty()) Fail(3125, "'' isn't a valid name.");
   if (FindFieldLike(table.spec, field.name)) {
     Fail(3191, "Can't define field '" + field.name + "' more than once.");
@@ -33,7 +33,7 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
   if (!field.validation_rule.empty()) ValidateExpression(field.validation_rule, false, field.name);
   NormaliseField(field);
-  field.uid = next_uid_++;
+  field.uid = catalog_.next_uid_++;
   const size_t count = table.spec.fields.size();
   const size_t position =
       field.ordinal && *field.ordinal >= 0 && static_cast<size_t>(*field.ordinal) < count
@@ -41,21 +41,22 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
           : count;
   field.ordinal.reset();
   const bool numbered = (field.attributes & dbAutoIncrField) != 0;
-  Change change(*this);
+  Catalog::Change change(catalog_);
   bool native = false;
   if (!table.pending && position == count && !numbered) {
-    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
-                       ColumnSql(WrittenField(table.spec, field), false, false, ""));
+    native = catalog_.TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
+                                ColumnSql(WrittenField(table.spec, field), false, false, ""));
     // SQLite adds no NOT NULL column without a default to a table with rows.
     if (!native && field.required && !field.default_text) {
       field.nulls_kept = true;
-      native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
-                         ColumnSql(WrittenField(table.spec, field), false, false, ""));
+      native =
+          catalog_.TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " ADD COLUMN " +
+                             ColumnSql(WrittenField(table.spec, field), false, false, ""));
       field.nulls_kept = native;
     }
   }
   const bool was_pending = table.pending;
-  if (!native) MarkPending(table);
+  if (!native) catalog_.MarkPending(table);
   table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position),
                            field);
   if (numbered) {
@@ -63,7 +64,7 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
         table.stored_without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
   }
   try {
-    SaveExtras(table);
+    catalog_.SaveExtras(table);
   } catch (const Error&) {
     table.spec.fields.erase(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position));
     table.fills.erase(field.uid);
@@ -74,7 +75,7 @@ int64_t Catalog::AppendField(TableState& table, FieldSpec field) {
   return field.uid;
 }
 
-void Catalog::DeleteField(TableState& table, const std::string& name) {
+void FieldChanges::Delete(TableState& table, const std::string& name) {
   FieldSpec* field = FindField(table.spec, name);
   if (!field) Fail(3265, "Item not found in this collection: field '" + name + "'.");
   for (const auto& index : table.spec.indexes) {
@@ -83,7 +84,7 @@ void Catalog::DeleteField(TableState& table, const std::string& name) {
                      name + "' is in index '" + index.name + "'.");
     }
   }
-  for (const auto& relation : relations_) {
+  for (const auto& relation : catalog_.relations_) {
     for (const auto& pair : relation->spec.fields) {
       if ((relation->spec.table == table.spec.name && pair.name == name) ||
           (relation->spec.foreign_table == table.spec.name && pair.foreign_name == name)) {
@@ -93,24 +94,24 @@ void Catalog::DeleteField(TableState& table, const std::string& name) {
     }
   }
   const int64_t uid = field->uid;
-  Change change(*this);
+  Catalog::Change change(catalog_);
   bool native = false;
   if (!table.pending) {
     // SQLite drops no column that a trigger names; ours come back after.
-    DropOwnTriggers(table.spec.name);
-    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " DROP COLUMN " +
-                       QuoteIdentifier(name));
+    catalog_.DropOwnTriggers(table.spec.name);
+    native = catalog_.TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) +
+                                " DROP COLUMN " + QuoteIdentifier(name));
   }
-  if (!native) MarkPending(table);
+  if (!native) catalog_.MarkPending(table);
   auto it = std::find_if(table.spec.fields.begin(), table.spec.fields.end(),
                          [&](const FieldSpec& f) { return f.uid == uid; });
   table.spec.fields.erase(it);
   table.fills.erase(uid);
-  SaveExtras(table);
+  catalog_.SaveExtras(table);
   change.Done();
 }
 
-void Catalog::RenameField(TableState& table, int64_t uid, const std::string& name) {
+void FieldChanges::Rename(TableState& table, int64_t uid, const std::string& name) {
   FieldSpec* field = nullptr;
   for (auto& f : table.spec.fields) {
     if (f.uid == uid) field = &f;
@@ -121,14 +122,15 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
     Fail(3191, "Can't define field '" + name + "' more than once.");
   }
   const std::string old = field->name;
-  Change change(*this);
+  Catalog::Change change(catalog_);
   bool native = false;
   if (!table.pending) {
-    native = TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " RENAME COLUMN " +
-                       QuoteIdentifier(old) + " TO " + QuoteIdentifier(name));
+    native =
+        catalog_.TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) + " RENAME COLUMN " +
+                           QuoteIdentifier(old) + " TO " + QuoteIdentifier(name));
   }
   if (!native) {
-    MarkPending(table);
+    catalog_.MarkPending(table);
     // SQLite renames the column in the texts it keeps; the pending ones are ours to rename.
     for (auto& f : table.spec.fields) {
       if (!f.validation_rule.empty()) {
@@ -151,21 +153,22 @@ void Catalog::RenameField(TableState& table, int64_t uid, const std::string& nam
       index.where = RenameColumnReferences(index.where, old, name);
     }
   }
-  for (const auto& relation : relations_) {
+  for (const auto& relation : catalog_.relations_) {
     for (auto& pair : relation->spec.fields) {
       if (relation->spec.table == table.spec.name && pair.name == old) pair.name = name;
       if (relation->spec.foreign_table == table.spec.name && pair.foreign_name == old) {
         pair.foreign_name = name;
       }
     }
-    if (IsStoredRelation(relation->spec)) SaveRelationSettings(connection_, relation->spec);
+    if (IsStoredRelation(relation->spec))
+      SaveRelationSettings(catalog_.connection_, relation->spec);
   }
-  if (native) RefreshFromFile(table);
-  SaveExtras(table);
+  if (native) catalog_.RefreshFromFile(table);
+  catalog_.SaveExtras(table);
   change.Done();
 }
 
-void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
+void FieldChanges::Change(TableState& table, const FieldSpec& changed) {
   FieldSpec* field = nullptr;
   for (auto& f : table.spec.fields) {
     if (f.uid == changed.uid) field = &f;
@@ -182,27 +185,26 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
   }
   // Rows that hold no value keep their nulls, as the desktop engine keeps
   // them until they are edited: the field guards against new ones.
-  const bool keeps_nulls =
-      changed.required && !field->required &&
-      Any("SELECT 1 FROM " + RowSource(table) + " WHERE " + QuoteIdentifier(field->name) +
-          " IS NULL LIMIT 1");
+  const bool keeps_nulls = changed.required && !field->required &&
+                           catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
+                                        QuoteIdentifier(field->name) + " IS NULL LIMIT 1");
   if (changed.required == field->required && changed.default_text == field->default_text &&
       changed.validation_rule == field->validation_rule &&
       changed.validation_text == field->validation_text &&
       changed.allow_zero_length == field->allow_zero_length && changed.collate == field->collate) {
     return;
   }
-  Change change(*this);
+  Catalog::Change change(catalog_);
   // Nulls kept or let back in: the stored column takes nulls either way.
   const bool required_stays_stored =
       changed.required != field->required && (keeps_nulls || field->nulls_kept);
-  const bool constraint_change =
-      (changed.required != field->required && !required_stays_stored) ||
-      changed.default_text != field->default_text ||
-      changed.validation_rule != field->validation_rule ||
-      changed.allow_zero_length != field->allow_zero_length || !field->validation_rule.empty() ||
-      changed.collate != field->collate;
-  if (constraint_change) MarkPending(table);
+  const bool constraint_change = (changed.required != field->required && !required_stays_stored) ||
+                                 changed.default_text != field->default_text ||
+                                 changed.validation_rule != field->validation_rule ||
+                                 changed.allow_zero_length != field->allow_zero_length ||
+                                 !field->validation_rule.empty() ||
+                                 changed.collate != field->collate;
+  if (constraint_change) catalog_.MarkPending(table);
   field->nulls_kept = keeps_nulls || (changed.required && field->nulls_kept);
   field->required = changed.required;
   field->default_text = changed.default_text;
@@ -210,11 +212,11 @@ void Catalog::ChangeField(TableState& table, const FieldSpec& changed) {
   field->validation_text = changed.validation_text;
   field->allow_zero_length = changed.allow_zero_length;
   field->collate = changed.collate;
-  SaveExtras(table);
+  catalog_.SaveExtras(table);
   change.Done();
 }
 
-void Catalog::MoveField(TableState& table, int64_t uid, int16_t position) {
+void FieldChanges::Move(TableState& table, int64_t uid, int16_t position) {
   auto& fields = table.spec.fields;
   auto it =
       std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.uid == uid; });
@@ -223,52 +225,10 @@ void Catalog::MoveField(TableState& table, int64_t uid, int16_t position) {
   const size_t to =
       std::min(static_cast<size_t>(std::max<int16_t>(position, 0)), fields.size() - 1);
   if (from == to) return;
-  MarkPending(table);
+  catalog_.MarkPending(table);
   FieldSpec moved = std::move(*it);
   fields.erase(it);
   fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-}
-
-int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies) {
-  MarkPending(table);
-  std::vector<std::pair<int64_t, std::string>> fills;
-  for (const auto& copy : copies) {
-    const FieldSpec* source = nullptr;
-    FieldSpec* target = nullptr;
-    for (auto& field : table.spec.fields) {
-      if (field.uid == copy.source_uid) source = &field;
-      if (field.uid == copy.target_uid) target = &field;
-    }
-    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
-    if (target->attributes & dbAutoIncrField) continue;
-    fills.emplace_back(target->uid, CopyFill(table, *source, *target));
-  }
-  // The values are converted once, by the table's rebuild; only the row
-  // count is needed now.
-  auto stmt = connection_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table.spec.name));
-  stmt.Step();
-  for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
-  return stmt.Int(0);
-}
-
-// A field whose type stays takes every value as it is stored; only a change
-// of type converts. A column that would store the same values otherwise
-// (TEXT and MEMO are both memo fields) keeps the source's declaration.
-std::string Catalog::CopyFill(const TableState& table, const FieldSpec& source,
-                              FieldSpec& target) const {
-  const std::string value = FillSql(table, source);
-  if (source.type == target.type && source.size == target.size) {
-    if (StorageOf(TypeWordsOf(target)) != StorageOf(TypeWordsOf(source))) {
-      target.declared_type = source.declared_type;
-    }
-    if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
-    return value;
-  }
-  // The target's uid and the stored row's rowid name each value a conversion loses.
-  return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
-         std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
-         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
-         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
 }
 
 }  // namespace dbupdate::dao
