@@ -6,6 +6,7 @@
 
 #include "cli/signals.h"
 #include "common/text.h"
+#include "dbupdate/headless_host.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 #include "messages/catalogue.h"
@@ -196,11 +197,10 @@ void TerminalHost::Say(const std::string& text) {
 
 int32_t TerminalHost::MessageBox(std::string_view text, int32_t style) {
   Say(std::string(text));
-  int32_t result = kMbResultOk;
+  int32_t result = HeadlessHost::AnswerWithoutUser(style);
   if ((style & kButtonsMask) == kMbYesNoCancel) {
     const std::string choices = Text(CliText::kQuestionChoices, language_);
     const char yes = language_ == Language::kSpanish ? 's' : 'y';
-    result = kMbResultCancel;
     if (terminal_.Interactive()) {
       terminal_.Write(choices);
       const std::optional<std::string> answer = terminal_.ReadLine(false);
