@@ -63,6 +63,8 @@ Words ObjectWords(ChangeObject object) {
       return {"registros", "records"};
     case ChangeObject::kValues:
       return {"valores", "values"};
+    case ChangeObject::kVirtualTable:
+      return {"tabla virtual", "virtual table"};
   }
   return {};
 }

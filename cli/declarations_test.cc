@@ -223,6 +223,18 @@ const Case kTableCases[] = {
     {"KeyGainsAutoincrement", kMeters,
      "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, sensor TEXT, reading INT);",
      kMetersRows},
+    {"GeneratedColumnsKeepTheirConstraints", kMeters,
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " doubled INT GENERATED ALWAYS AS (reading * 2) STORED NOT NULL CHECK (doubled < 100),"
+     " label TEXT COLLATE NOCASE AS (upper(sensor)) CONSTRAINT short CHECK (length(label) < 9));",
+     kMetersRows},
+    {"GeneratedColumnGainsAConstraint",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " doubled INT AS (reading * 2));"
+     "INSERT INTO m (sensor, reading) VALUES ('a', 1), ('B', 2);",
+     "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, sensor TEXT, reading INT,"
+     " doubled INT AS (reading * 2) NOT NULL CHECK (doubled >= 0), CHECK (reading > 0));",
+     kMetersRows},
     {"ManyDeclarationsAtOnce", kMeters,
      "CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, sensor TEXT COLLATE NOCASE,"
      " reading INT, doubled INT AS (reading * 2), CHECK (reading > 0)) STRICT;"
@@ -283,6 +295,33 @@ const Case kObjectCases[] = {
      // The index each relation keeps on its foreign table, named after it.
      "CREATE INDEX by_user ON orders (user_id); CREATE INDEX usersnotes ON notes (User_Id);",
      "SELECT id, user_id FROM orders ORDER BY id"},
+    {"NewVirtualTables", kShop,
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "CREATE VIRTUAL TABLE docs USING fts5(title, body, tokenize = 'porter');"
+     "CREATE VIRTUAL TABLE t_search USING fts5(a, content = 't', content_rowid = 'id');"
+     "CREATE VIRTUAL TABLE old_docs USING fts4(body);"
+     "CREATE VIRTUAL TABLE boxes USING rtree(id, x0, x1);"
+     "CREATE VIEW found AS SELECT rowid, title FROM docs;"
+     "CREATE TRIGGER t_indexed AFTER INSERT ON t BEGIN"
+     " INSERT INTO t_search (rowid, a) VALUES (new.id, new.a); END;",
+     kShopRows},
+    {"ChangedAndObsoleteVirtualTables",
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "CREATE VIRTUAL TABLE docs USING fts5(title, body);"
+     "INSERT INTO docs (rowid, title, body) VALUES (7, 'one', 'running late'), (9, 'two', 'x');"
+     "CREATE VIRTUAL TABLE boxes USING rtree(id, x0, x1);"
+     "INSERT INTO boxes VALUES (3, 1, 2), (5, -1, 4);"
+     "CREATE VIRTUAL TABLE gone USING fts4(body); INSERT INTO gone VALUES ('z');"
+     "CREATE VIRTUAL TABLE kept USING fts5(body); INSERT INTO kept VALUES ('k');",
+     "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
+     "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"
+     "CREATE VIRTUAL TABLE docs USING fts5(title, body, tokenize = 'porter');"
+     "CREATE VIRTUAL TABLE boxes USING rtree(id, x0, x1, y0, y1);"
+     "create virtual table \"kept\" using FTS5 (body);",
+     "SELECT rowid, title, body FROM docs UNION ALL SELECT id, x0, x1 FROM boxes"
+     " UNION ALL SELECT rowid, body, NULL FROM kept"},
     {"UserVersionAndApplicationId", kShop,
      "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a TEXT, legacy TEXT);"
      "CREATE TABLE log (id INTEGER PRIMARY KEY, what TEXT);"

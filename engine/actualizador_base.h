@@ -147,8 +147,18 @@ class CActualizadorBase {
   // has them, and none left that names what the database no longer has.
   void ViewsAndTriggersPass(dao::Database& reference, dao::Database& target);
   void DropViewOrTrigger(dao::Database& target, const dao::StoredStatement& statement);
+  // Counts and lists a view or trigger that is gone.
+  void ReportDropped(const dao::StoredStatement& statement);
+  // The warning for one that is gone because it named what the file no longer has.
+  void WarnOfBroken(const dao::StoredStatement& statement);
   void CreateViewsAndTriggers(dao::Database& target,
                               const std::vector<dao::StoredStatement>& wanted);
+  // Virtual tables as single objects: dropped, made or made again with
+  // their rows; kErrNoSuchModule, before any of them changes, when one to
+  // touch needs a module this SQLite library lacks.
+  void VirtualTablesPass(dao::Database& reference, dao::Database& target);
+  void RequireModules(dao::Database& target, const std::vector<dao::StoredStatement>& wanted,
+                      const std::vector<dao::StoredStatement>& present);
   // Reports the entry with the index's declaration as it now stands.
   void ReportIndex(Change entry, dao::Index& index);
 

@@ -10,7 +10,7 @@ bool Change::DestroysData() const {
       return true;
     case ChangeAction::kDeleted:
       return object == ChangeObject::kTable || object == ChangeObject::kField ||
-             object == ChangeObject::kRecords;
+             object == ChangeObject::kRecords || object == ChangeObject::kVirtualTable;
     default:
       return false;
   }
@@ -62,6 +62,8 @@ std::string_view ObjectName(ChangeObject object) {
       return "records";
     case ChangeObject::kValues:
       return "values";
+    case ChangeObject::kVirtualTable:
+      return "virtualTable";
   }
   return "";
 }

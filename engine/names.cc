@@ -19,4 +19,14 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+const dao::StoredStatement* Counterpart(const std::vector<dao::StoredStatement>& statements,
+                                        const dao::StoredStatement& statement) {
+  for (const auto& other : statements) {
+    if (other.type == statement.type && SameNameIgnoringCase(other.name, statement.name)) {
+      return &other;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace dbupdate::engine

@@ -1,11 +1,13 @@
 // Name rules the passes share: the temporary names of a field rebuild, the
-// system-table test and the letter-case match that keeps renamed data.
+// system-table test and the letter-case match that keeps renamed data and
+// pairs the stored statements of two files.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dao/model/objects.h"
 
@@ -35,5 +37,10 @@ std::optional<std::string> SpellingIgnoringCase(const dao::Collection<T>& names,
   }
   return std::nullopt;
 }
+
+// The statement of statements of the same type whose name equals the
+// statement's when letter case is ignored; null when there is none.
+const dao::StoredStatement* Counterpart(const std::vector<dao::StoredStatement>& statements,
+                                        const dao::StoredStatement& statement);
 
 }  // namespace dbupdate::engine

@@ -1,8 +1,9 @@
 // The views and triggers pass, after the relations and indexes: those of
 // the database to update that the reference lacks or defines otherwise go,
-// the reference's are made in an order their dependencies allow, and none
-// is left that names what the database no longer has. Our own triggers are
-// never seen here.
+// the virtual tables are brought into line, the reference's views and
+// triggers are made in an order their dependencies allow, and none is left
+// that names what the database no longer has. Our own triggers are never
+// seen here.
 #include <string>
 #include <vector>
 
@@ -14,16 +15,6 @@
 
 namespace dbupdate::engine {
 namespace {
-
-const dao::StoredStatement* Counterpart(const std::vector<dao::StoredStatement>& statements,
-                                        const dao::StoredStatement& statement) {
-  for (const auto& other : statements) {
-    if (other.type == statement.type && SameNameIgnoringCase(other.name, statement.name)) {
-      return &other;
-    }
-  }
-  return nullptr;
-}
 
 bool IsView(const dao::StoredStatement& statement) { return statement.type == "view"; }
 
@@ -39,7 +30,11 @@ std::string Title(const dao::StoredStatement& statement) {
 
 void CActualizadorBase::ViewsAndTriggersPass(dao::Database& reference, dao::Database& target) {
   const std::vector<dao::StoredStatement> wanted = reference.ViewsAndTriggers();
-  for (const auto& statement : target.ViewsAndTriggers()) {
+  const std::vector<dao::StoredStatement> present = target.ViewsAndTriggers();
+  // Those a rebuild of this run dropped were changes of the run too.
+  const std::vector<dao::StoredStatement> lost = target.TakeTriggersDroppedByRebuilds();
+  for (const auto& statement : lost) ReportDropped(statement);
+  for (const auto& statement : present) {
     const dao::StoredStatement* match = Counterpart(wanted, statement);
     if (match && match->name == statement.name &&
         dao::Database::SameStatement(match->sql, statement.sql)) {
@@ -47,19 +42,33 @@ void CActualizadorBase::ViewsAndTriggersPass(dao::Database& reference, dao::Data
     }
     DropViewOrTrigger(target, statement);
   }
+  // Views and triggers may use the virtual tables.
+  VirtualTablesPass(reference, target);
   CreateViewsAndTriggers(target, wanted);
   // What a change of this run broke and the reference does not make again.
-  for (const auto& statement : target.ViewsAndTriggers()) {
+  const std::vector<dao::StoredStatement> made = target.ViewsAndTriggers();
+  for (const auto& statement : made) {
     if (target.ViewOrTriggerCompiles(statement)) continue;
     DropViewOrTrigger(target, statement);
-    Warn(ChangeAction::kDeleted, ObjectOf(statement), statement.table, statement.name,
-         Title(statement) + GetMessage(143));
+    WarnOfBroken(statement);
   }
+  for (const auto& statement : lost) {
+    if (!Counterpart(made, statement)) WarnOfBroken(statement);
+  }
+}
+
+void CActualizadorBase::WarnOfBroken(const dao::StoredStatement& statement) {
+  Warn(ChangeAction::kDeleted, ObjectOf(statement), statement.table, statement.name,
+       Title(statement) + GetMessage(143));
 }
 
 void CActualizadorBase::DropViewOrTrigger(dao::Database& target,
                                           const dao::StoredStatement& statement) {
   target.DropViewOrTrigger(statement);
+  ReportDropped(statement);
+}
+
+void CActualizadorBase::ReportDropped(const dao::StoredStatement& statement) {
   CountObject(IsView(statement) ? ObjectCounter::DeletedViews : ObjectCounter::DeletedTriggers);
   Change dropped =
       MakeChange(ChangeAction::kDeleted, ObjectOf(statement), statement.table, statement.name);

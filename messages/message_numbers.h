@@ -29,6 +29,11 @@ inline constexpr int32_t kMsgTheTable = 115;
 inline constexpr int32_t kMsgTheIndex = 116;
 inline constexpr int32_t kMsgOfTable = 117;
 inline constexpr int32_t kMsgCouldNotDelete = 118;
+// Error 8941: kMsgTheVirtualTable, its name, kMsgNeedsModule, the module,
+// kMsgModuleMissing. kMsgTheVirtualTable also titles its warnings.
+inline constexpr int32_t kMsgTheVirtualTable = 144;
+inline constexpr int32_t kMsgNeedsModule = 145;
+inline constexpr int32_t kMsgModuleMissing = 146;
 // File errors: the text, the path, ": " and the system's reason.
 inline constexpr int32_t kMsgCannotFlush = 170;
 inline constexpr int32_t kMsgCannotOpenFolderOf = 171;
@@ -65,6 +70,9 @@ inline constexpr int32_t kLibraryErrorMessages[] = {
     kMsgTheIndex,
     kMsgOfTable,
     kMsgCouldNotDelete,
+    kMsgTheVirtualTable,
+    kMsgNeedsModule,
+    kMsgModuleMissing,
 };
 
 }  // namespace dbupdate

@@ -173,6 +173,10 @@ constexpr MessageText kTexts[] = {
     {142, " no se pudo crear: ", " could not be created: "},
     {143, " se eliminó: usa lo que la base de datos ya no tiene.",
      " was dropped: it uses what the database no longer has."},
+    {144, "La tabla virtual ", "The virtual table "},
+    {145, " necesita el módulo ", " needs the module "},
+    {146, ", que esta biblioteca de SQLite no tiene.",
+     ", which this SQLite library does not have."},
     // The file errors of a run (then the path and the system's reason) and
     // the errors of the automation interface.
     {170, "No se puede llevar al disco ", "Cannot flush "},

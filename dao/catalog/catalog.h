@@ -107,6 +107,12 @@ class Catalog {
 
   void Flush(TableState& table);
   void FlushAll();
+  // The triggers that rebuilds since the last call dropped because the
+  // rebuilt table could not have them back (they name what it no longer
+  // has), in the order dropped.
+  std::vector<StoredStatement> TakeDroppedTriggers() {
+    return std::exchange(dropped_triggers_, {});
+  }
 
   // The table as the model shows it, for a FROM clause.
   std::string RowSource(const TableState& table) const;
@@ -126,7 +132,9 @@ class Catalog {
   void Load();
   void MarkPending(TableState& table);
   void Rebuild(TableState& table);
-  void ReplaceStoredTable(TableState& table);
+  // Returns the triggers of the table that could not come back.
+  std::vector<StoredStatement> ReplaceStoredTable(TableState& table);
+  bool RemakeTrigger(const StoredStatement& trigger);
   void KeepNulls(TableState& table);
   void SaveExtras(const TableState& table);
   void WriteOwnTriggers(const TableSpec& table);
@@ -169,6 +177,7 @@ class Catalog {
   ValueLossObserver value_losses_;
   // What the last copy of a rebuild lost, reported once the rebuild stands.
   std::vector<ValueLoss> last_losses_;
+  std::vector<StoredStatement> dropped_triggers_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
   TableChanges table_changes_{*this};

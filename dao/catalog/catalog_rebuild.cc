@@ -51,8 +51,9 @@ void Catalog::Rebuild(TableState& table) {
   const int64_t copied_before = rows_copied_;
   Savepoint savepoint(connection_, "dbu_rebuild");
   if (quarantine_) quarantine_->Savepoint();
+  std::vector<StoredStatement> dropped;
   try {
-    ReplaceStoredTable(table);
+    dropped = ReplaceStoredTable(table);
     bool broken = false;
     for (const auto& name : checked) {
       broken = broken || Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
@@ -73,7 +74,7 @@ void Catalog::Rebuild(TableState& table) {
                    "' leaves records of '" + tables.first + "' without one.");
         }
       }
-      ReplaceStoredTable(table);
+      dropped = ReplaceStoredTable(table);
     }
   } catch (const Error&) {
     savepoint.RollBack();
@@ -84,13 +85,28 @@ void Catalog::Rebuild(TableState& table) {
   }
   savepoint.Release();
   if (quarantine_) quarantine_->ReleaseSavepoint();
+  dropped_triggers_.insert(dropped_triggers_.end(), dropped.begin(), dropped.end());
   ReportLostValues();
   keys_.SetUnchecked(std::move(still_unchecked));
   SaveExtras(table);
   WriteOwnTriggers(table.spec);
 }
 
-void Catalog::ReplaceStoredTable(TableState& table) {
+// A trigger that names a column the table no longer has would fail every
+// statement that fires it: it stays dropped, as SQLite drops those of a
+// dropped table, and the caller hears of it.
+bool Catalog::RemakeTrigger(const StoredStatement& trigger) {
+  try {
+    ExecSingle(trigger.sql);
+  } catch (const Error&) {
+    return false;
+  }
+  if (StoredCompiles(connection_, trigger)) return true;
+  DropStored(connection_, trigger);
+  return false;
+}
+
+std::vector<StoredStatement> Catalog::ReplaceStoredTable(TableState& table) {
   KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
@@ -167,12 +183,10 @@ void Catalog::ReplaceStoredTable(TableState& table) {
       ExecSingle(CreateIndexSql(name, index));
     }
   }
-  // A trigger that names a column the table no longer has would fail every
-  // statement that fires it: it goes, as SQLite drops those of a dropped table.
+  std::vector<StoredStatement> dropped;
   for (size_t i = 0; i < triggers.size(); ++i) {
-    ExecSingle(triggers[i]);
     const StoredStatement trigger{"trigger", trigger_names[i], name, triggers[i]};
-    if (!StoredCompiles(connection_, trigger)) DropStored(connection_, trigger);
+    if (!RemakeTrigger(trigger)) dropped.push_back(trigger);
   }
   if (sequence) {
     auto stmt =
@@ -187,6 +201,7 @@ void Catalog::ReplaceStoredTable(TableState& table) {
       insert.Step();
     }
   }
+  return dropped;
 }
 
 void Catalog::Flush(TableState& table) {

@@ -33,14 +33,23 @@ std::vector<std::string> Normalised(std::string_view sql) {
   return tokens;
 }
 
+std::string Kind(const StoredStatement& statement) {
+  return statement.type == kVirtualTableType ? "virtual table" : statement.type;
+}
+
 [[noreturn]] void Refuse(const StoredStatement& statement, const std::string& why) {
   throw Error(3075,
-              "The " + statement.type + " '" + statement.name + "' can't be made: " + why + ".",
+              "The " + Kind(statement) + " '" + statement.name + "' can't be made: " + why + ".",
               kErrorSource);
 }
 
-// CREATE [TEMP] VIEW|TRIGGER [IF NOT EXISTS] [main.]name ...: the name, or
-// a refusal for anything else.
+bool HeaderKeywords(const StoredStatement& statement, const auto& keyword) {
+  if (statement.type == kVirtualTableType) return keyword("VIRTUAL") && keyword("TABLE");
+  return keyword(statement.type == "view" ? "VIEW" : "TRIGGER");
+}
+
+// CREATE [TEMP] VIEW|TRIGGER|VIRTUAL TABLE [IF NOT EXISTS] [main.]name ...:
+// the name, or a refusal for anything else.
 void CheckHeader(const StoredStatement& statement) {
   std::vector<sql::Token> tokens;
   try {
@@ -55,8 +64,8 @@ void CheckHeader(const StoredStatement& statement) {
   };
   if (!keyword("CREATE")) Refuse(statement, "its statement is no CREATE");
   if (keyword("TEMP") || keyword("TEMPORARY")) Refuse(statement, "it is temporary");
-  if (!keyword(statement.type == "view" ? "VIEW" : "TRIGGER")) {
-    Refuse(statement, "its statement makes no " + statement.type);
+  if (!HeaderKeywords(statement, keyword)) {
+    Refuse(statement, "its statement makes no " + Kind(statement));
   }
   if (keyword("IF") && !(keyword("NOT") && keyword("EXISTS"))) Refuse(statement, "IF NOT EXISTS");
   if (i + 2 < tokens.size() && tokens[i + 1].kind == sql::TokenKind::kOperator &&
@@ -150,8 +159,10 @@ void CreateStored(Connection& connection, const StoredStatement& statement) {
 }
 
 void DropStored(Connection& connection, const StoredStatement& statement) {
-  connection.Exec(std::string(statement.type == "view" ? "DROP VIEW " : "DROP TRIGGER ") +
-                  QuoteIdentifier(statement.name));
+  const char* drop = statement.type == "view"      ? "DROP VIEW "
+                     : statement.type == "trigger" ? "DROP TRIGGER "
+                                                   : "DROP TABLE ";
+  connection.Exec(drop + QuoteIdentifier(statement.name));
 }
 
 bool StoredCompiles(Connection& connection, const StoredStatement& statement) {

@@ -1,8 +1,9 @@
-// The views and triggers of a file, which are no objects of the model: read
-// as the statements SQLite keeps, compared as normalised SQL, created from a
-// statement only when it is exactly one CREATE VIEW or CREATE TRIGGER of
-// its own name, and tested by compiling what would use them. Our own
-// triggers (kOwnTriggerPrefix) are never read, dropped or made here.
+// The views, triggers and virtual tables of a file, which are no objects of
+// the model: read as the statements SQLite keeps, compared as normalised
+// SQL, created from a statement only when it is exactly one CREATE VIEW,
+// CREATE TRIGGER or CREATE VIRTUAL TABLE of its own name, and (views and
+// triggers) tested by compiling what would use them. Our own triggers
+// (kOwnTriggerPrefix) are never read, dropped or made here.
 #pragma once
 
 #include <string>
@@ -21,8 +22,9 @@ std::vector<StoredStatement> ReadViewsAndTriggers(Connection& connection);
 // letter case of words and names, and a final ";".
 bool SameStatement(std::string_view a, std::string_view b);
 
-// Throws 3075, creating nothing, unless the statement is one CREATE VIEW or
-// CREATE TRIGGER in the main schema naming the object as given.
+// Throws 3075, creating nothing, unless the statement is one CREATE VIEW,
+// CREATE TRIGGER or CREATE VIRTUAL TABLE in the main schema naming the
+// object as given.
 void CreateStored(Connection& connection, const StoredStatement& statement);
 void DropStored(Connection& connection, const StoredStatement& statement);
 

@@ -135,12 +135,8 @@ void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) 
   for (const auto& def : parsed.columns) {
     const std::string& name = def.name;
     if (def.generated) {
-      table.generated_columns.push_back(
-          {QuoteIdentifier(name) + (def.type_text.empty() ? "" : " " + def.type_text) +
-               (def.collate.empty() ? "" : " COLLATE " + QuoteIdentifier(def.collate)) +
-               " GENERATED ALWAYS AS (" + *def.generated + ")" +
-               (def.generated_stored ? " STORED" : " VIRTUAL"),
-           after});
+      // As written: its NOT NULL, CHECKs and COLLATE are part of it.
+      table.generated_columns.push_back({def.definition, after});
       continue;
     }
     after = name;
@@ -524,13 +520,17 @@ std::string IgnoreNullsCondition(const std::vector<IndexFieldSpec>& fields) {
   return condition;
 }
 
+// Virtual tables, and the shadow tables their modules keep their contents
+// in, are no tables of the model: each virtual table is one object outside it.
 SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
   std::vector<SchemaEntry> tables;
   std::map<std::string, std::vector<SchemaEntry>> indexes;
   {
     auto stmt = connection.Prepare(
         "SELECT type, name, tbl_name, sql, rowid FROM sqlite_schema"
-        " WHERE type IN ('table', 'index') ORDER BY rowid");
+        " WHERE type IN ('table', 'index') AND tbl_name NOT IN"
+        " (SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow')"
+        " ORDER BY rowid");
     while (stmt.Step()) {
       SchemaEntry entry{stmt.Text(1), stmt.Text(3), stmt.Int(4)};
       if (stmt.Text(0) == "index") {

@@ -215,12 +215,15 @@ class TableDef : public Object {
 
 class TableDefCollection : public Collection<TableDef> {};
 
-// A view or trigger of a file, which is no object of the model: the
-// statement SQLite keeps for it.
+// The type of a virtual table's StoredStatement.
+inline constexpr const char* kVirtualTableType = "virtual";
+
+// A view, trigger or virtual table of a file, which is no object of the
+// model: the statement SQLite keeps for it.
 struct StoredStatement {
-  std::string type;  // "view" or "trigger"
+  std::string type;  // "view", "trigger" or kVirtualTableType
   std::string name;
-  std::string table;  // what a trigger is on; a view's own name
+  std::string table;  // what a trigger is on; a view's or virtual table's own name
   std::string sql;
   bool operator==(const StoredStatement&) const = default;
 };

@@ -35,6 +35,9 @@ struct CheckConstraint {
 
 struct ColumnDef {
   std::string name;  // unquoted
+  // The whole definition exactly as written, from the name to the end of
+  // its last constraint.
+  std::string definition;
   // The type's words unquoted and joined by single blanks, then any size in
   // parentheses with no blanks and signs as written: "VARCHAR(50)",
   // "DECIMAL(10,2)", "UNSIGNED BIG INT"; "" when none.

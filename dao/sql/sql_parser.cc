@@ -123,6 +123,7 @@ bool CreateParser::AtTableConstraint() const {
 
 ColumnDef CreateParser::Column(CreateTable& table) {
   ColumnState state;
+  const std::size_t first = cursor_.index();
   state.column.name = cursor_.ExpectName("a column name");
   const std::size_t type_first = cursor_.index();
   state.column.declared_type = TypeName();
@@ -130,6 +131,7 @@ ColumnDef CreateParser::Column(CreateTable& table) {
     state.column.type_text = cursor_.Verbatim({type_first, cursor_.index()});
   }
   while (!cursor_.AtOperator(",") && !cursor_.AtOperator(")")) ColumnConstraint(state, table);
+  state.column.definition = cursor_.Verbatim({first, cursor_.index()});
   return std::move(state.column);
 }
 

@@ -1,6 +1,9 @@
 #include "dao/sqlite/database.h"
 
+#include <algorithm>
+
 #include "dao/catalog/schema_objects.h"
+#include "dao/catalog/virtual_tables.h"
 #include "dao/sqlite/database_state.h"
 #include "dbupdate/error_numbers.h"
 
@@ -224,14 +227,66 @@ void Database::DropViewOrTrigger(const StoredStatement& statement) {
   DropStored(*state_->connection, statement);
 }
 
+std::vector<StoredStatement> Database::TakeTriggersDroppedByRebuilds() {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  return state_->catalog.TakeDroppedTriggers();
+}
+
 bool Database::SameStatement(std::string_view a, std::string_view b) {
   return dao::SameStatement(a, b);
+}
+
+bool Database::SameDeclaration(const TableDeclaration& a, const TableDeclaration& b) {
+  const auto same = [](const auto& x, const auto& y, const auto& same_member) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), same_member);
+  };
+  return a.strict == b.strict && a.without_rowid == b.without_rowid &&
+         a.autoincrement == b.autoincrement &&
+         same(
+             a.checks, b.checks,
+             [](const std::string& x, const std::string& y) { return dao::SameStatement(x, y); }) &&
+         same(a.generated, b.generated, [](const GeneratedColumn& x, const GeneratedColumn& y) {
+           return x.after == y.after && dao::SameStatement(x.definition, y.definition);
+         });
 }
 
 bool Database::ViewOrTriggerCompiles(const StoredStatement& statement) {
   RequireOpen(state_->open);
   state_->catalog.FlushAll();
   return StoredCompiles(*state_->connection, statement);
+}
+
+std::vector<StoredStatement> Database::VirtualTables() {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  return ReadVirtualTables(*state_->connection);
+}
+
+std::string Database::ModuleOf(const StoredStatement& statement) {
+  return dao::ModuleOf(statement);
+}
+
+bool Database::HasModule(const std::string& module) {
+  RequireOpen(state_->open);
+  return dao::HasModule(*state_->connection, module);
+}
+
+void Database::CreateVirtualTable(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  CreateStored(*state_->connection, statement);
+}
+
+void Database::DropVirtualTable(const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  DropStored(*state_->connection, statement);
+}
+
+void Database::RecreateVirtualTable(const StoredStatement& old, const StoredStatement& statement) {
+  RequireOpen(state_->open);
+  state_->catalog.FlushAll();
+  RecreateVirtual(*state_->connection, old, statement);
 }
 
 int64_t Database::UserVersion() { return HeaderNumber("user_version"); }

@@ -72,12 +72,33 @@ class Database {
   // CREATE TRIGGER of the main schema naming the object as given.
   void CreateViewOrTrigger(const StoredStatement& statement);
   void DropViewOrTrigger(const StoredStatement& statement);
+  // The triggers that table rebuilds since the last call dropped because
+  // the rebuilt table could not have them back (every waiting rebuild is
+  // made first).
+  std::vector<StoredStatement> TakeTriggersDroppedByRebuilds();
   // The same statement but for blanks, comments, quotes around names, the
   // letter case of words and names, and a final ";".
   static bool SameStatement(std::string_view a, std::string_view b);
+  // The same options, and CHECKs and generated columns the same as
+  // SameStatement compares them, in the same order and places.
+  static bool SameDeclaration(const TableDeclaration& a, const TableDeclaration& b);
   // False when what would use it does not compile: it names a table, view
   // or column the file does not have.
   bool ViewOrTriggerCompiles(const StoredStatement& statement);
+  // The virtual tables of the file, in schema order; their shadow tables are
+  // no tables of the model and are never handled as tables.
+  std::vector<StoredStatement> VirtualTables();
+  // The module a virtual table's statement names ("" for none), and whether
+  // this SQLite library has it.
+  static std::string ModuleOf(const StoredStatement& statement);
+  bool HasModule(const std::string& module);
+  // Error 3075, nothing made, unless the statement is one CREATE VIRTUAL
+  // TABLE of the main schema naming the table as given.
+  void CreateVirtualTable(const StoredStatement& statement);
+  void DropVirtualTable(const StoredStatement& statement);
+  // Made again by the new statement with its rows and their rowids, in the
+  // visible columns both statements have; all or nothing.
+  void RecreateVirtualTable(const StoredStatement& old, const StoredStatement& statement);
   // user_version and application_id, as SQLite keeps them in the header.
   int64_t UserVersion();
   int64_t ApplicationId();

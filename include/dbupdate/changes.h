@@ -25,7 +25,17 @@ enum class ChangeAction {
   kDiffers,  // still different from the reference after the run
 };
 
-enum class ChangeObject { kTable, kField, kIndex, kRelation, kView, kTrigger, kRecords, kValues };
+enum class ChangeObject {
+  kTable,
+  kField,
+  kIndex,
+  kRelation,
+  kView,
+  kTrigger,
+  kRecords,
+  kValues,
+  kVirtualTable,
+};
 
 struct Change {
   ChangeAction action = ChangeAction::kAdded;

@@ -52,6 +52,9 @@ inline constexpr int32_t kErrWrongKindOfObject = 8938;
 // The passes kept repeating without bringing an object into line; the
 // description names the object.
 inline constexpr int32_t kErrNotConverging = 8940;
+// A virtual table to make, make again or drop needs a module this SQLite
+// library does not have; the description names both.
+inline constexpr int32_t kErrNoSuchModule = 8941;
 // A run asked not to destroy data whose plan does (message 99 names the steps).
 inline constexpr int32_t kErrDataLossForbidden = 8950;
 
