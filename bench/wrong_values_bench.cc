@@ -83,12 +83,19 @@ class BenchControl : public dbupdate::engine::ControlLink {
  public:
   int32_t CounterValue(Counter c) const override { return counters_[static_cast<int>(c)]; }
   void SetCounterValue(Counter c, int32_t v) override { counters_[static_cast<int>(c)] = v; }
+  int32_t ObjectCounterValue(dbupdate::ObjectCounter c) const override {
+    return object_counters_[static_cast<int>(c)];
+  }
+  void SetObjectCounterValue(dbupdate::ObjectCounter c, int32_t v) override {
+    object_counters_[static_cast<int>(c)] = v;
+  }
   int32_t RegisterDeletionForWrongValues() const override { return 0; }
   dbupdate::Host& host() override { return host_; }
 
  private:
   QuietHost host_;
   int32_t counters_[dbupdate::kCounterCount] = {};
+  int32_t object_counters_[dbupdate::kObjectCounterCount] = {};
 };
 
 void Exec(const std::string& path, const std::string& sql) {
