@@ -35,17 +35,11 @@ struct CheckConstraint {
 
 struct ColumnDef {
   std::string name;  // unquoted
-<<<<<<< HEAD
   // The whole definition exactly as written, from the name to the end of
   // its last constraint.
   std::string definition;
-  // The type's words unquoted and joined by single blanks, then any size in
-  // parentheses with no blanks and signs as written: "VARCHAR(50)",
-  // "DECIMAL(10,2)", "UNSIGNED BIG INT"; "" when none.
-=======
   // The declared type as SQLite shows it (PRAGMA table_xinfo): "INTEGER"
   // for integer, "VARCHAR" for "VARCHAR"(10), comments kept; "" when none.
->>>>>>> main
   std::string declared_type;
   // The type exactly as written: quotes, blanks and comments between its
   // words kept; "" when none. A generated column's lacks the GENERATED
