@@ -5,6 +5,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/sql/sql_tokenizer.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 namespace {
@@ -38,7 +39,7 @@ std::string Kind(const StoredStatement& statement) {
 }
 
 [[noreturn]] void Refuse(const StoredStatement& statement, const std::string& why) {
-  throw Error(3075,
+  throw Error(kErrExpressionSyntax,
               "The " + Kind(statement) + " '" + statement.name + "' can't be made: " + why + ".",
               kErrorSource);
 }
