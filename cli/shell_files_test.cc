@@ -200,6 +200,36 @@ TEST_F(ShellFilesTest, AnOldRowIsEditedAfterANewRequiredField) {
               ::testing::ElementsAre("0"));
 }
 
+// Every field the run makes Required over rows that hold no value for it
+// (new, made Required in place, rebuilt) is named in the account with the
+// count of those rows; a field a default fills is not, nor is any in the
+// second run, which changes nothing.
+TEST_F(ShellFilesTest, TheAccountNamesEachRequiredFieldThatKeepsNulls) {
+  Make(
+      "CREATE TABLE s (uid INTEGER PRIMARY KEY, mode TEXT NOT NULL, kind TEXT NOT NULL"
+      " DEFAULT 'plain', other TEXT NOT NULL, price REAL NOT NULL);",
+      "CREATE TABLE s (uid INTEGER PRIMARY KEY, other TEXT, price TEXT);"
+      "INSERT INTO s VALUES (1, NULL, '1.5'), (2, 'a', NULL), (3, NULL, NULL), (4, 'b', '2');");
+  const CommandResult first = Update();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  const std::regex warning(
+      R"re(\{"action": "notSet", "object": "field", "table": "s", "name": "([a-z]+)", "count": ([0-9]+), "text": "([^"]*)"\})re");
+  std::vector<std::string> named;
+  for (std::sregex_iterator it(first.out.begin(), first.out.end(), warning), end; it != end; ++it) {
+    named.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_THAT((*it)[3].str(), ::testing::HasSubstr("The field " + (*it)[1].str() +
+                                                     " of table s keeps its null values in " +
+                                                     (*it)[2].str() + " records"));
+  }
+  EXPECT_THAT(named, ::testing::UnorderedElementsAre("mode 4", "other 2", "price 2"));
+  EXPECT_THAT(Target("SELECT count(*) FROM s WHERE mode IS NULL OR kind IS NULL;"),
+              ::testing::ElementsAre("4"));
+  ExpectConverges();
+  const CommandResult again = Update();
+  EXPECT_THAT(again.out, ::testing::HasSubstr("\"warnings\": []"));
+  ExpectFileSound("after the runs");
+}
+
 // Once no row holds a null, a later rebuild declares the field NOT NULL in
 // the table itself and the guard goes.
 TEST_F(ShellFilesTest, ARequiredFieldWithoutNullsIsDeclaredNotNull) {
