@@ -82,7 +82,7 @@ void CActualizadorBase::TableStep(dao::Database& reference, dao::Database& targe
     Change added = MakeChange(ChangeAction::kAdded, ChangeObject::kTable, name, name);
     added.new_declaration = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
     Report(added);
-  } else if (!dao::Database::SameDeclaration(table->Declaration(), reference_table.Declaration())) {
+  } else if (!target.SameDeclaration(table->Declaration(), reference_table.Declaration())) {
     // Before the key: a new key rebuilds the table, and this change with it.
     const std::string before = ReadForReport([&] { return TableDeclaration(*table); }).value_or("");
     table->SetDeclaration(reference_table.Declaration());

@@ -36,8 +36,7 @@ void CActualizadorBase::ViewsAndTriggersPass(dao::Database& reference, dao::Data
   for (const auto& statement : lost) ReportDropped(statement);
   for (const auto& statement : present) {
     const dao::StoredStatement* match = Counterpart(wanted, statement);
-    if (match && match->name == statement.name &&
-        dao::Database::SameStatement(match->sql, statement.sql)) {
+    if (match && match->name == statement.name && target.SameStatement(match->sql, statement.sql)) {
       continue;
     }
     DropViewOrTrigger(target, statement);

@@ -16,12 +16,13 @@
 namespace dbupdate::engine {
 namespace {
 
-bool Unchanged(const dao::StoredStatement& wanted, const dao::StoredStatement& present) {
-  return wanted.name == present.name && dao::Database::SameStatement(wanted.sql, present.sql);
+bool Unchanged(dao::Database& target, const dao::StoredStatement& wanted,
+               const dao::StoredStatement& present) {
+  return wanted.name == present.name && target.SameStatement(wanted.sql, present.sql);
 }
 
 void RequireModule(dao::Database& target, const dao::StoredStatement& table) {
-  const std::string module = dao::Database::ModuleOf(table);
+  const std::string module = target.ModuleOf(table);
   if (target.HasModule(module)) return;
   throw Error(kErrNoSuchModule, GetMessage(kMsgTheVirtualTable) + table.name +
                                     GetMessage(kMsgNeedsModule) + module +
@@ -37,11 +38,11 @@ void CActualizadorBase::RequireModules(dao::Database& target,
                                        const std::vector<dao::StoredStatement>& present) {
   for (const auto& table : present) {
     const dao::StoredStatement* match = Counterpart(wanted, table);
-    if (!match || !Unchanged(*match, table)) RequireModule(target, table);
+    if (!match || !Unchanged(target, *match, table)) RequireModule(target, table);
   }
   for (const auto& table : wanted) {
     const dao::StoredStatement* match = Counterpart(present, table);
-    if (!match || !Unchanged(table, *match)) RequireModule(target, table);
+    if (!match || !Unchanged(target, table, *match)) RequireModule(target, table);
   }
 }
 
@@ -51,7 +52,7 @@ void CActualizadorBase::VirtualTablesPass(dao::Database& reference, dao::Databas
   RequireModules(target, wanted, present);
   for (const auto& table : present) {
     const dao::StoredStatement* match = Counterpart(wanted, table);
-    if (match && Unchanged(*match, table)) continue;
+    if (match && Unchanged(target, *match, table)) continue;
     Change change = MakeChange(match ? ChangeAction::kRebuilt : ChangeAction::kDeleted,
                                ChangeObject::kVirtualTable, table.name, table.name);
     change.old_declaration = table.sql;
