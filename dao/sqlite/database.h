@@ -56,6 +56,11 @@ class Database {
   // is kept. Values compare by value. Returns how many were deleted.
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                         const std::vector<FieldPair>& pairs, const std::string& reason = {});
+  // Deletes the field as Fields().Delete does, its values that are not null
+  // kept first in the quarantine (KeepRemovedRowsIn) with the key, else the
+  // rowid, of their rows; a deletion that fails keeps nothing.
+  void DeleteFieldKeepingValues(const std::string& table, const std::string& field,
+                                const std::string& reason);
   // From now on the rows the two deletions remove, and the rows whose values
   // a rebuild's conversion nulls or cuts, are written there first, with all
   // their columns; its writes commit before this database's and roll back
