@@ -275,9 +275,6 @@ TEST_F(IoFaultSweep, EveryFileOperationOfARunFailsInTurn) {
     if (!problems.empty()) failing[static_cast<int64_t>(n)] = call + ":" + problems;
   }
   Report(failing, {
-                      {"fsync (folder)", "shop.bak",
-                       "a failed flush after the backup copy leaves the backup"},
-                      {"", "temp.mdb", "a failed replacement by the compacted file leaves it"},
                       {"unlink scratch", "dbupdate-", "a scratch file whose removal failed stays"},
                   });
 }
