@@ -83,12 +83,19 @@ class BenchControl : public dbupdate::engine::ControlLink {
  public:
   int32_t CounterValue(Counter c) const override { return counters_[static_cast<int>(c)]; }
   void SetCounterValue(Counter c, int32_t v) override { counters_[static_cast<int>(c)] = v; }
+  int32_t ObjectCounterValue(dbupdate::ObjectCounter c) const override {
+    return object_counters_[static_cast<int>(c)];
+  }
+  void SetObjectCounterValue(dbupdate::ObjectCounter c, int32_t v) override {
+    object_counters_[static_cast<int>(c)] = v;
+  }
   int32_t RegisterDeletionForWrongValues() const override { return 0; }
   dbupdate::Host& host() override { return host_; }
 
  private:
   QuietHost host_;
   int32_t counters_[dbupdate::kCounterCount] = {};
+  int32_t object_counters_[dbupdate::kObjectCounterCount] = {};
 };
 
 void Exec(const std::string& path, const std::string& sql) {
@@ -208,15 +215,9 @@ void Run(const std::filesystem::path& folder, const Scenario& s) {
   TimeQuarantine(folder, s, reference);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+// Orders whose new relation leaves every hundredth without its customer.
+Scenario NewRelation(int64_t rows) {
   const int64_t primary_rows = rows / 10;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("dbupdate_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-
   const std::string customers =
       "CREATE TABLE \"Customers\"(\"ID\" INT NOT NULL, \"Name\" VARCHAR(50), "
       "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\"));";
@@ -230,47 +231,56 @@ int main(int argc, char** argv) {
   const std::string order_values = "i, CASE WHEN i % 100 = 0 THEN " + std::to_string(primary_rows) +
                                    " + i ELSE i % " + std::to_string(primary_rows) +
                                    " + 1 END, i * 0.5";
-  const Scenario new_relation{
-      "relation",
-      customers + "CREATE TABLE \"Orders\"(" + orders_columns + relation + ");" +
-          "CREATE INDEX \"CustomersOrders\" ON \"Orders\"(\"CustomerID\");",
-      customers + "CREATE TABLE \"Orders\"(" + orders_columns + ");" +
-          Fill("Customers", primary_rows, "i, 'customer ' || i") +
-          Fill("Orders", rows, order_values),
-      "PRAGMA foreign_keys=OFF; BEGIN;"
-      "DELETE FROM \"Orders\" WHERE \"CustomerID\" IS NOT NULL AND NOT EXISTS "
-      "(SELECT 1 FROM \"Customers\" WHERE \"ID\" = \"Orders\".\"CustomerID\");"
-      "CREATE TABLE \"Orders_new\"(" +
-          orders_columns + relation +
-          ");"
-          "INSERT INTO \"Orders_new\" SELECT * FROM \"Orders\";"
-          "DROP TABLE \"Orders\"; ALTER TABLE \"Orders_new\" RENAME TO \"Orders\";"
-          "CREATE INDEX \"CustomersOrders\" ON \"Orders\"(\"CustomerID\"); COMMIT;",
-      "Orders",
-      Counter::DeletedRegistersForNewReferentialIntegrityRules};
+  return Scenario{"relation",
+                  customers + "CREATE TABLE \"Orders\"(" + orders_columns + relation + ");" +
+                      "CREATE INDEX \"CustomersOrders\" ON \"Orders\"(\"CustomerID\");",
+                  customers + "CREATE TABLE \"Orders\"(" + orders_columns + ");" +
+                      Fill("Customers", primary_rows, "i, 'customer ' || i") +
+                      Fill("Orders", rows, order_values),
+                  "PRAGMA foreign_keys=OFF; BEGIN;"
+                  "DELETE FROM \"Orders\" WHERE \"CustomerID\" IS NOT NULL AND NOT EXISTS "
+                  "(SELECT 1 FROM \"Customers\" WHERE \"ID\" = \"Orders\".\"CustomerID\");"
+                  "CREATE TABLE \"Orders_new\"(" +
+                      orders_columns + relation +
+                      ");"
+                      "INSERT INTO \"Orders_new\" SELECT * FROM \"Orders\";"
+                      "DROP TABLE \"Orders\"; ALTER TABLE \"Orders_new\" RENAME TO \"Orders\";"
+                      "CREATE INDEX \"CustomersOrders\" ON \"Orders\"(\"CustomerID\"); COMMIT;",
+                  "Orders",
+                  Counter::DeletedRegistersForNewReferentialIntegrityRules};
+}
 
+// Items whose new key finds every hundredth without one.
+Scenario NewKey(int64_t rows) {
   const std::string keyed =
       "CREATE TABLE \"Items\"(\"ID\" INT, \"Name\" VARCHAR(50), "
       "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\"));";
   // Every hundredth item has no key; the others have distinct keys in scattered order.
-  const Scenario new_key{
-      "primary key",
-      keyed,
-      "CREATE TABLE \"Items\"(\"ID\" INT, \"Name\" VARCHAR(50));" +
-          Fill("Items", rows,
-               "CASE WHEN i % 100 = 0 THEN NULL ELSE (i * 7919) % " + std::to_string(rows) +
-                   " END, 'item ' || i"),
-      "BEGIN; DELETE FROM \"Items\" WHERE \"ID\" IS NULL;"
-      "CREATE TABLE \"Items_new\"(\"ID\" INT, \"Name\" VARCHAR(50), "
-      "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\"));"
-      "INSERT INTO \"Items_new\" SELECT * FROM \"Items\" ORDER BY \"ID\";"
-      "DROP TABLE \"Items\"; ALTER TABLE \"Items_new\" RENAME TO \"Items\"; COMMIT;",
-      "Items",
-      Counter::DeletedRegistersForNullValuesInNewprimaryKeys};
+  return Scenario{"primary key",
+                  keyed,
+                  "CREATE TABLE \"Items\"(\"ID\" INT, \"Name\" VARCHAR(50));" +
+                      Fill("Items", rows,
+                           "CASE WHEN i % 100 = 0 THEN NULL ELSE (i * 7919) % " +
+                               std::to_string(rows) + " END, 'item ' || i"),
+                  "BEGIN; DELETE FROM \"Items\" WHERE \"ID\" IS NULL;"
+                  "CREATE TABLE \"Items_new\"(\"ID\" INT, \"Name\" VARCHAR(50), "
+                  "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\"));"
+                  "INSERT INTO \"Items_new\" SELECT * FROM \"Items\" ORDER BY \"ID\";"
+                  "DROP TABLE \"Items\"; ALTER TABLE \"Items_new\" RENAME TO \"Items\"; COMMIT;",
+                  "Items",
+                  Counter::DeletedRegistersForNullValuesInNewprimaryKeys};
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("dbupdate_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
   try {
-    Run(folder, new_relation);
-    Run(folder, new_key);
+    Run(folder, NewRelation(rows));
+    Run(folder, NewKey(rows));
   } catch (const dbupdate::Error& error) {
     std::cerr << "error " << error.number() << ": " << error.description() << "\n";
     std::filesystem::remove_all(folder);

@@ -259,77 +259,112 @@ Schema MakeReference(Random& random) {
   return schema;
 }
 
-// One change of the kinds the engine brings back into line.
-void Mutate(Random& random, Schema& schema) {
-  TableDef& table = schema.tables[random.Below(static_cast<uint32_t>(schema.tables.size()))];
-  FieldDef& field = table.fields[random.Below(static_cast<uint32_t>(table.fields.size()))];
-  switch (random.Below(20)) {
-    case 0: {
-      const int name = static_cast<int>(random.Below(static_cast<uint32_t>(kTableNames.size())));
-      if (FindTable(schema, name) != nullptr) {
-        if (schema.tables.size() > 1) {
-          std::erase_if(schema.tables, [&](const TableDef& t) { return t.name == name; });
-        }
-      } else {
-        schema.tables.push_back(MakeTable(random, name));
-      }
-      return;
+// A table of the names comes if it is missing, else goes (one always stays).
+void ToggleTable(Random& random, Schema& schema) {
+  const int name = static_cast<int>(random.Below(static_cast<uint32_t>(kTableNames.size())));
+  if (FindTable(schema, name) != nullptr) {
+    if (schema.tables.size() > 1) {
+      std::erase_if(schema.tables, [&](const TableDef& t) { return t.name == name; });
     }
-    case 1: {
-      const int name = static_cast<int>(random.Below(static_cast<uint32_t>(kFieldNames.size())));
-      if (FindField(table, name) == nullptr) {
-        table.fields.push_back(MakeField(random, name));
-      } else if (table.fields.size() > 1) {
-        std::erase_if(table.fields, [&](const FieldDef& f) { return f.name == name; });
-      }
-      return;
-    }
+  } else {
+    schema.tables.push_back(MakeTable(random, name));
+  }
+}
+
+// A field of the names comes if it is missing, else goes (one always stays).
+void ToggleField(Random& random, TableDef& table) {
+  const int name = static_cast<int>(random.Below(static_cast<uint32_t>(kFieldNames.size())));
+  if (FindField(table, name) == nullptr) {
+    table.fields.push_back(MakeField(random, name));
+  } else if (table.fields.size() > 1) {
+    std::erase_if(table.fields, [&](const FieldDef& f) { return f.name == name; });
+  }
+}
+
+// The first index takes one more field; its fields stay in name order.
+void WidenFirstIndex(Random& random, TableDef& table) {
+  if (table.indexes.empty()) return;
+  IndexDef& index = table.indexes.front();
+  const int more = random.Pick(table.fields).name;
+  if (std::find(index.fields.begin(), index.fields.end(), more) != index.fields.end()) return;
+  index.fields.push_back(more);
+  index.descending.push_back(false);
+  std::vector<std::pair<int, bool>> pairs;
+  for (size_t i = 0; i < index.fields.size(); ++i) {
+    pairs.emplace_back(index.fields[i], index.descending[i]);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    index.fields[i] = pairs[i].first;
+    index.descending[i] = pairs[i].second;
+  }
+}
+
+// The changes of kind to one field; false for a kind that is not one.
+bool MutateField(Random& random, FieldDef& field, uint32_t kind) {
+  switch (kind) {
     case 2:
       field.type = random.Pick(kTypes);
-      return;
+      return true;
     case 3:
       field.not_null = !field.not_null;
-      return;
+      return true;
     case 4:
       field.default_kind = static_cast<int>(random.Below(3));
-      return;
+      return true;
     case 5:
       field.check_kind = static_cast<int>(random.Below(4));
-      return;
-    case 6:
-      MakeKey(random, table);
-      return;
+      return true;
+    case 14:
+      field.collation = static_cast<int>(random.Below(3));
+      return true;
+    case 15:
+      field.unique = !field.unique;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The changes of kind to a table's indexes; false for a kind that is not one.
+bool MutateIndexes(Random& random, TableDef& table, uint32_t kind) {
+  switch (kind) {
     case 7:
       table.indexes.push_back(MakeIndex(random, table, static_cast<int>(table.indexes.size()) + 2));
-      return;
+      return true;
     case 8:
       if (!table.indexes.empty()) table.indexes.pop_back();
-      return;
+      return true;
     case 9:
       if (!table.indexes.empty()) {
         IndexDef& index = table.indexes.front();
         index.unique = !index.unique;
         index.partial = random.Chance(50);
       }
-      return;
+      return true;
     case 10:
-      if (!table.indexes.empty()) {
-        IndexDef& index = table.indexes.front();
-        const int more = random.Pick(table.fields).name;
-        if (std::find(index.fields.begin(), index.fields.end(), more) == index.fields.end()) {
-          index.fields.push_back(more);
-          index.descending.push_back(false);
-          std::vector<std::pair<int, bool>> pairs;
-          for (size_t i = 0; i < index.fields.size(); ++i) {
-            pairs.emplace_back(index.fields[i], index.descending[i]);
-          }
-          std::sort(pairs.begin(), pairs.end());
-          for (size_t i = 0; i < pairs.size(); ++i) {
-            index.fields[i] = pairs[i].first;
-            index.descending[i] = pairs[i].second;
-          }
-        }
-      }
+      WidenFirstIndex(random, table);
+      return true;
+    case 19:
+      if (!table.indexes.empty())
+        table.indexes.back().expression = !table.indexes.back().expression;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The changes of kind to a table as a whole or to the schema.
+void MutateTable(Random& random, Schema& schema, TableDef& table, uint32_t kind) {
+  switch (kind) {
+    case 0:
+      ToggleTable(random, schema);
+      return;
+    case 1:
+      ToggleField(random, table);
+      return;
+    case 6:
+      MakeKey(random, table);
       return;
     case 11:
       MakeRelations(random, schema);
@@ -341,12 +376,6 @@ void Mutate(Random& random, Schema& schema) {
     case 13:
       table.lower_case = true;
       return;
-    case 14:
-      field.collation = static_cast<int>(random.Below(3));
-      return;
-    case 15:
-      field.unique = !field.unique;
-      return;
     case 16:
       table.auto_key = !table.auto_key;
       table.autoincrement = random.Chance(50);
@@ -354,14 +383,19 @@ void Mutate(Random& random, Schema& schema) {
     case 17:
       table.table_check = !table.table_check;
       return;
-    case 18:
+    default:
       table.generated = !table.generated;
       return;
-    default:
-      if (!table.indexes.empty())
-        table.indexes.back().expression = !table.indexes.back().expression;
-      return;
   }
+}
+
+// One change of the kinds the engine brings back into line.
+void Mutate(Random& random, Schema& schema) {
+  TableDef& table = schema.tables[random.Below(static_cast<uint32_t>(schema.tables.size()))];
+  FieldDef& field = table.fields[random.Below(static_cast<uint32_t>(table.fields.size()))];
+  const uint32_t kind = random.Below(20);
+  if (MutateField(random, field, kind) || MutateIndexes(random, table, kind)) return;
+  MutateTable(random, schema, table, kind);
 }
 
 std::string TableName(const TableDef& table) {

@@ -1,9 +1,10 @@
-// Catalog's construction from the file, its lookups and the run's
-// transaction.
+// Catalog's construction from the file, its lookups, its entries to the
+// classes that do its jobs, and the run's transaction.
 #include "dao/catalog/catalog.h"
 
 #include "dao/catalog/catalog_internal.h"
 #include "dao/catalog/schema_reader.h"
+#include "dao/catalog/schema_sql.h"
 #include "dao/storage/file_format.h"
 #include "dbupdate/error.h"
 
@@ -15,33 +16,10 @@ Catalog::Catalog(Connection& connection)
         return table ? RowSource(*table) : std::string();
       }) {
   counts_ = RegisterConvertFunction(connection_);
-  Load();
+  loader_.Load();
 }
 
-void Catalog::Load() {
-  SchemaModel model = ReadSchema(connection_, next_uid_);
-  tables_.clear();
-  relations_.clear();
-  for (auto& table : model.tables) {
-    auto state = std::make_shared<TableState>();
-    state->spec = std::move(table);
-    tables_.push_back(std::move(state));
-  }
-  for (auto& relation : model.relations) {
-    auto state = std::make_shared<RelationState>();
-    state->spec = std::move(relation);
-    relations_.push_back(std::move(state));
-  }
-}
-
-void Catalog::Reload() {
-  for (const auto& table : tables_) {
-    if (table->pending) return;
-  }
-  for (const auto& table : tables_) table->dropped = true;
-  for (const auto& relation : relations_) relation->dropped = true;
-  Load();
-}
+void Catalog::Reload() { loader_.Reload(); }
 
 std::shared_ptr<TableState> Catalog::FindTable(const std::string& name) const {
   for (const auto& table : tables_) {
@@ -77,6 +55,63 @@ bool Catalog::TryNative(const std::string& sql) {
 }
 
 void Catalog::ExecSingle(const std::string& sql) { connection_.ExecOne(sql); }
+
+std::string Catalog::FreePhysicalName(const std::string& name, const std::string& table) const {
+  auto taken = [&](const std::string& candidate) {
+    auto stmt = connection_.Prepare("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    stmt.BindText(1, candidate);
+    if (stmt.Step()) return true;
+    for (const auto& t : tables_) {
+      if (SameName(t->spec.name, candidate)) return true;
+      for (const auto& index : t->spec.indexes) {
+        if (SameName(index.physical_name.empty() ? index.name : index.physical_name, candidate) &&
+            !index.primary && !index.virtual_only) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  if (!taken(name) && name.rfind("sqlite_", 0) != 0) return "";
+  std::string base = name + " (" + table + ")";
+  std::string candidate = base;
+  for (int n = 2; taken(candidate); ++n) candidate = base + " " + std::to_string(n);
+  return candidate;
+}
+
+// ---- the pending state and the rebuild ----
+
+std::string Catalog::RowSource(const TableState& table) const { return pending_.RowSource(table); }
+
+int64_t Catalog::CopyColumns(TableState& table, const std::vector<Copy>& copies) {
+  return pending_.CopyColumns(table, copies);
+}
+
+int64_t Catalog::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
+                                    const std::string& reason) {
+  return pending_.DeleteRowsWithNull(table, fields, reason);
+}
+
+int64_t Catalog::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
+                               const std::vector<RelationFieldSpec>& pairs,
+                               const std::string& reason) {
+  return key_checks_.DeleteOrphans(foreign_table, primary_table, pairs, reason);
+}
+
+void Catalog::Flush(TableState& table) {
+  if (!table.pending || table.dropped) return;
+  Change change(*this);
+  rebuild_.Run(table);
+  change.Done();
+  table.pending = false;
+  table.fills.clear();
+}
+
+// A rebuild may show the system table it made: walk a copy of the list.
+void Catalog::FlushAll() {
+  const auto tables = tables_;
+  for (const auto& table : tables) Flush(*table);
+}
 
 // ---- transactions ----
 

@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "dao/catalog/catalog_loader.h"
 #include "dao/catalog/field_changes.h"
 #include "dao/catalog/foreign_key_cache.h"
 #include "dao/catalog/index_changes.h"
+#include "dao/catalog/key_checks.h"
+#include "dao/catalog/pending_tables.h"
 #include "dao/catalog/relation_changes.h"
 #include "dao/catalog/table_changes.h"
+#include "dao/catalog/table_extras.h"
+#include "dao/catalog/table_rebuild.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/bulk_work.h"
 #include "dao/model/table_spec.h"
@@ -99,10 +104,7 @@ class Catalog {
 
   // Fills each target from its source converted to the target's definition
   // when the table is rebuilt; returns the table's row count.
-  struct Copy {
-    int64_t source_uid;
-    int64_t target_uid;
-  };
+  using Copy = FieldCopy;
   int64_t CopyColumns(TableState& table, const std::vector<Copy>& copies);
 
   void Flush(TableState& table);
@@ -118,42 +120,18 @@ class Catalog {
   Connection& connection() { return connection_; }
 
  private:
+  friend class CatalogLoader;
   friend class FieldChanges;
   friend class IndexChanges;
-  friend class TableChanges;
+  friend class KeyChecks;
+  friend class PendingTables;
   friend class RelationChanges;
+  friend class TableChanges;
+  friend class TableExtras;
+  friend class TableRebuild;
   class Change;
-  void Load();
-  void MarkPending(TableState& table);
-  void Rebuild(TableState& table);
-  void ReplaceStoredTable(TableState& table);
-  void KeepNulls(TableState& table);
-  void SaveExtras(const TableState& table);
-  void WriteOwnTriggers(const TableSpec& table);
-  void DropOwnTriggers(const std::string& table);
-  // One column ("name" or "sql") of the table's triggers, in file order:
-  // those of our own, or those of the file's writers.
-  std::vector<std::string> Triggers(const std::string& table, const char* column, bool own);
-  std::vector<const RelationSpec*> KeysOf(const std::string& table) const;
-  std::string FillSql(const TableState& table, const FieldSpec& field) const;
-  std::string CopyFill(const TableState& table, const FieldSpec& source, FieldSpec& target) const;
   std::string FreePhysicalName(const std::string& name, const std::string& table) const;
-  void RefreshFromFile(TableState& table);
-  void ShowSystemTable();
   bool Any(const std::string& sql);
-  bool Settled(const std::string& table, const std::string& rebuilt) const;
-  // keys_met: the table's own foreign keys are known to hold for its rows;
-  // waiting gets the checks that wait for another table's rebuild.
-  std::vector<std::string> CheckedAfterRebuild(const TableState& table, bool keys_met,
-                                               std::vector<std::string>& waiting) const;
-  Violations CountViolations(const std::vector<std::string>& tables);
-  bool KeysKnownMet(const std::string& table);
-  // The rebuild's copy of the rows, with the losses of its conversions
-  // noted by field and row; the rows that lost a value are then kept in the
-  // quarantine, read from the stored table before it goes.
-  void CopyRowsNotingLosses(const std::string& insert, TableState& table);
-  void KeepRowsThatLostValues(const TableState& table);
-  void ReportLostValues();
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
 
@@ -167,14 +145,17 @@ class Catalog {
   std::shared_ptr<ConversionCounts> counts_;
   Quarantine* quarantine_ = nullptr;
   ValueLossObserver value_losses_;
-  // What the last copy of a rebuild lost, reported once the rebuild stands.
-  std::vector<ValueLoss> last_losses_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;
   TableChanges table_changes_{*this};
   FieldChanges field_changes_{*this};
   IndexChanges index_changes_{*this};
   RelationChanges relation_changes_{*this};
+  CatalogLoader loader_{*this};
+  PendingTables pending_{*this};
+  TableExtras extras_{*this};
+  KeyChecks key_checks_{*this};
+  TableRebuild rebuild_{*this};
 };
 
 }  // namespace dbupdate::dao

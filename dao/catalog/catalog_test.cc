@@ -71,8 +71,9 @@ std::shared_ptr<Relation> NewRelation(Database& db, const std::string& name,
   return relation;
 }
 
-TEST_F(CatalogTest, EachConditionComesAtItsCall) {
-  const std::vector<Condition> conditions = {
+// Each call that a file's state refuses, with the number it fails with.
+std::vector<Condition> RefusedCalls() {
+  return {
       {"null in a new key", 3058,
        [](Database& db) {
          auto t = db.TableDefs().Item("loose");
@@ -124,7 +125,10 @@ TEST_F(CatalogTest, EachConditionComesAtItsCall) {
              Value("1); DROP TABLE c; --"));
        }},
   };
-  for (const auto& condition : conditions) {
+}
+
+TEST_F(CatalogTest, EachConditionComesAtItsCall) {
+  for (const auto& condition : RefusedCalls()) {
     SCOPED_TRACE(condition.name);
     std::filesystem::remove(path_);
     auto db = Open(kShop);

@@ -56,7 +56,7 @@ int64_t FieldChanges::Append(TableState& table, FieldSpec field) {
     }
   }
   const bool was_pending = table.pending;
-  if (!native) catalog_.MarkPending(table);
+  if (!native) catalog_.pending_.Mark(table);
   table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position),
                            field);
   if (numbered) {
@@ -64,7 +64,7 @@ int64_t FieldChanges::Append(TableState& table, FieldSpec field) {
         table.stored_without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
   }
   try {
-    catalog_.SaveExtras(table);
+    catalog_.extras_.Save(table);
   } catch (const Error&) {
     table.spec.fields.erase(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position));
     table.fills.erase(field.uid);
@@ -98,16 +98,16 @@ void FieldChanges::Delete(TableState& table, const std::string& name) {
   bool native = false;
   if (!table.pending) {
     // SQLite drops no column that a trigger names; ours come back after.
-    catalog_.DropOwnTriggers(table.spec.name);
+    catalog_.extras_.DropOwnTriggers(table.spec.name);
     native = catalog_.TryNative("ALTER TABLE " + QuoteIdentifier(table.spec.name) +
                                 " DROP COLUMN " + QuoteIdentifier(name));
   }
-  if (!native) catalog_.MarkPending(table);
+  if (!native) catalog_.pending_.Mark(table);
   auto it = std::find_if(table.spec.fields.begin(), table.spec.fields.end(),
                          [&](const FieldSpec& f) { return f.uid == uid; });
   table.spec.fields.erase(it);
   table.fills.erase(uid);
-  catalog_.SaveExtras(table);
+  catalog_.extras_.Save(table);
   change.Done();
 }
 
@@ -130,7 +130,7 @@ void FieldChanges::Rename(TableState& table, int64_t uid, const std::string& nam
                            QuoteIdentifier(old) + " TO " + QuoteIdentifier(name));
   }
   if (!native) {
-    catalog_.MarkPending(table);
+    catalog_.pending_.Mark(table);
     // SQLite renames the column in the texts it keeps; the pending ones are ours to rename.
     for (auto& f : table.spec.fields) {
       if (!f.validation_rule.empty()) {
@@ -163,8 +163,8 @@ void FieldChanges::Rename(TableState& table, int64_t uid, const std::string& nam
     if (IsStoredRelation(relation->spec))
       SaveRelationSettings(catalog_.connection_, relation->spec);
   }
-  if (native) catalog_.RefreshFromFile(table);
-  catalog_.SaveExtras(table);
+  if (native) catalog_.loader_.RefreshFromFile(table);
+  catalog_.extras_.Save(table);
   change.Done();
 }
 
@@ -204,7 +204,7 @@ void FieldChanges::Change(TableState& table, const FieldSpec& changed) {
                                  changed.allow_zero_length != field->allow_zero_length ||
                                  !field->validation_rule.empty() ||
                                  changed.collate != field->collate;
-  if (constraint_change) catalog_.MarkPending(table);
+  if (constraint_change) catalog_.pending_.Mark(table);
   field->nulls_kept = keeps_nulls || (changed.required && field->nulls_kept);
   field->required = changed.required;
   field->default_text = changed.default_text;
@@ -212,7 +212,7 @@ void FieldChanges::Change(TableState& table, const FieldSpec& changed) {
   field->validation_text = changed.validation_text;
   field->allow_zero_length = changed.allow_zero_length;
   field->collate = changed.collate;
-  catalog_.SaveExtras(table);
+  catalog_.extras_.Save(table);
   change.Done();
 }
 
@@ -225,7 +225,7 @@ void FieldChanges::Move(TableState& table, int64_t uid, int16_t position) {
   const size_t to =
       std::min(static_cast<size_t>(std::max<int16_t>(position, 0)), fields.size() - 1);
   if (from == to) return;
-  catalog_.MarkPending(table);
+  catalog_.pending_.Mark(table);
   FieldSpec moved = std::move(*it);
   fields.erase(it);
   fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));

@@ -120,7 +120,7 @@ void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
   Catalog::Change change(catalog_);
   try {
     if (index.primary) {
-      catalog_.MarkPending(table);
+      catalog_.pending_.Mark(table);
       for (const auto& key_field : index.fields)
         FindField(table.spec, key_field.name)->required = true;
     } else {
@@ -128,9 +128,9 @@ void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
       if (!table.pending) catalog_.ExecSingle(CreateIndexSql(table.spec.name, index));
     }
     table.spec.indexes.push_back(index);
-    catalog_.SaveExtras(table);
+    catalog_.extras_.Save(table);
     if (rebuild) {
-      catalog_.Rebuild(table);
+      catalog_.rebuild_.Run(table);
       table.pending = false;
       table.fills.clear();
     }
@@ -177,14 +177,14 @@ void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldS
       if (index->primary) column->required = true;
       // Over two columns the constraint is one of the table's.
       index->constraint_inline = false;
-      catalog_.MarkPending(table);
+      catalog_.pending_.Mark(table);
     } else if (!table.pending) {
       catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
                                                                     ? before.name
                                                                     : before.physical_name));
       catalog_.ExecSingle(CreateIndexSql(table.spec.name, *index));
     }
-    catalog_.SaveExtras(table);
+    catalog_.extras_.Save(table);
   } catch (const Error&) {
     *index = before;
     column->required = was_required;
@@ -217,7 +217,7 @@ void IndexChanges::SetStored(TableState& table, int64_t uid, bool stored) {
     }
     index->virtual_only = !stored;
     if (!stored) index->physical_name.clear();
-    catalog_.SaveExtras(table);
+    catalog_.extras_.Save(table);
   } catch (const Error&) {
     *index = before;
     throw;
@@ -246,7 +246,7 @@ void IndexChanges::Delete(TableState& table, const std::string& name) {
   const int64_t uid = index->uid;
   Catalog::Change change(catalog_);
   if (index->primary || index->from_constraint) {
-    catalog_.MarkPending(table);
+    catalog_.pending_.Mark(table);
     // A table without a key cannot be WITHOUT ROWID: it keeps its rows under new rowids.
     if (index->primary) table.spec.without_rowid = false;
   } else if (!table.pending && !index->virtual_only) {
@@ -257,7 +257,7 @@ void IndexChanges::Delete(TableState& table, const std::string& name) {
   auto& indexes = table.spec.indexes;
   indexes.erase(std::find_if(indexes.begin(), indexes.end(),
                              [&](const IndexSpec& i) { return i.uid == uid; }));
-  catalog_.SaveExtras(table);
+  catalog_.extras_.Save(table);
   change.Done();
 }
 

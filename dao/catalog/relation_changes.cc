@@ -54,7 +54,7 @@ RelationChanges::Sides RelationChanges::Checked(const RelationSpec& relation) co
 void RelationChanges::AppendNotEnforced(RelationSpec relation) {
   Catalog::Change change(catalog_);
   SaveRelationSettings(catalog_.connection_, relation);
-  catalog_.ShowSystemTable();
+  catalog_.loader_.ShowSystemTable();
   catalog_.relations_.push_back(
       std::make_shared<RelationState>(RelationState{std::move(relation)}));
   change.Done();
@@ -113,14 +113,14 @@ void RelationChanges::AppendEnforced(RelationSpec relation, const Sides& sides) 
   index.virtual_only = !index.unique;
   Catalog::Change change(catalog_);
   if (index.unique) index.physical_name = catalog_.FreePhysicalName(index.name, foreign.spec.name);
-  catalog_.MarkPending(foreign);
+  catalog_.pending_.Mark(foreign);
   foreign.spec.indexes.push_back(index);
   auto state = std::make_shared<RelationState>();
   state->spec = std::move(relation);
   catalog_.relations_.push_back(state);
   try {
-    catalog_.SaveExtras(foreign);
-    if (SaveRelationSettings(catalog_.connection_, state->spec)) catalog_.ShowSystemTable();
+    catalog_.extras_.Save(foreign);
+    if (SaveRelationSettings(catalog_.connection_, state->spec)) catalog_.loader_.ShowSystemTable();
   } catch (const Error&) {
     catalog_.relations_.pop_back();
     foreign.spec.indexes.pop_back();
@@ -138,12 +138,12 @@ void RelationChanges::Delete(const std::string& name) {
   Catalog::Change change(catalog_);
   EraseRelationSettings(catalog_.connection_, name);
   if (foreign && !IsStoredRelation(relation->spec)) {
-    catalog_.MarkPending(*foreign);
+    catalog_.pending_.Mark(*foreign);
     auto& indexes = foreign->spec.indexes;
     indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
                                  [&](const IndexSpec& i) { return i.foreign && i.name == name; }),
                   indexes.end());
-    catalog_.SaveExtras(*foreign);
+    catalog_.extras_.Save(*foreign);
   }
   change.Done();
   relation->dropped = true;

@@ -87,6 +87,10 @@ class TableReader {
 
  private:
   void ReadColumns(TableSpec& table, const sql::CreateTable& parsed);
+  // position: the column's place in the key, 0 outside it.
+  FieldSpec ReadField(TableSpec& table, const sql::ColumnDef& def, int position);
+  void ReadChecks(TableSpec& table, const sql::ColumnDef& def, FieldSpec& field);
+  void ReadFieldExtras(const std::string& table, FieldSpec& field);
   void ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parsed);
   void ReadIndexes(TableSpec& table, const sql::CreateTable& parsed,
                    const std::vector<SchemaEntry>& indexes);
@@ -112,84 +116,103 @@ Statement& TableReader::Cached(std::optional<Statement>& statement, const char* 
   return *statement;
 }
 
+// The column's place in the table's key, from 1; 0 when it is not in it.
+int KeyPosition(const sql::CreateTable& parsed, const std::string& name) {
+  int position = 0;
+  for (const auto& column : parsed.columns) {
+    if (column.primary_key) return SameName(column.name, name) ? 1 : 0;
+  }
+  for (const auto& constraint : parsed.constraints) {
+    if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey) continue;
+    for (const auto& column : constraint.columns) {
+      ++position;
+      if (SameName(column.name, name)) return position;
+    }
+  }
+  return 0;
+}
+
+// A generated column's definition as the table's statement writes it.
+std::string GeneratedDefinition(const sql::ColumnDef& def) {
+  return QuoteIdentifier(def.name) + (def.type_text.empty() ? "" : " " + def.type_text) +
+         (def.collate.empty() ? "" : " COLLATE " + QuoteIdentifier(def.collate)) +
+         " GENERATED ALWAYS AS (" + *def.generated + ")" +
+         (def.generated_stored ? " STORED" : " VIRTUAL");
+}
+
 // SQLite's own view of a column, from the statement it keeps: the DEFAULT as
 // written, an expression in its parentheses. Every key column reads Required,
 // whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
-  auto key_position = [&](const std::string& name) {
-    int position = 0;
-    for (const auto& column : parsed.columns) {
-      if (column.primary_key) return SameName(column.name, name) ? 1 : 0;
-    }
-    for (const auto& constraint : parsed.constraints) {
-      if (constraint.kind != sql::TableConstraint::Kind::kPrimaryKey) continue;
-      for (const auto& column : constraint.columns) {
-        ++position;
-        if (SameName(column.name, name)) return position;
-      }
-    }
-    return 0;
-  };
   std::string after;
   for (const auto& def : parsed.columns) {
-    const std::string& name = def.name;
     if (def.generated) {
-      table.generated_columns.push_back(
-          {QuoteIdentifier(name) + (def.type_text.empty() ? "" : " " + def.type_text) +
-               (def.collate.empty() ? "" : " COLLATE " + QuoteIdentifier(def.collate)) +
-               " GENERATED ALWAYS AS (" + *def.generated + ")" +
-               (def.generated_stored ? " STORED" : " VIRTUAL"),
-           after});
+      table.generated_columns.push_back({GeneratedDefinition(def), after});
       continue;
     }
-    after = name;
-    FieldSpec field;
-    field.uid = next_uid_++;
-    field.name = name;
-    const std::string& declared = def.declared_type;
-    const FieldTypeInfo info = TypeFromDeclared(declared);
-    field.type = info.type;
-    field.size = info.size;
-    field.attributes = dbFixedField | dbUpdatableField;
-    if (IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary) {
-      field.attributes = dbVariableField | dbUpdatableField;
+    after = def.name;
+    table.fields.push_back(ReadField(table, def, KeyPosition(parsed, def.name)));
+  }
+}
+
+FieldSpec TableReader::ReadField(TableSpec& table, const sql::ColumnDef& def, int position) {
+  const std::string& name = def.name;
+  FieldSpec field;
+  field.uid = next_uid_++;
+  field.name = name;
+  const FieldTypeInfo info = TypeFromDeclared(def.declared_type);
+  field.type = info.type;
+  field.size = info.size;
+  field.attributes = dbFixedField | dbUpdatableField;
+  if (IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary) {
+    field.attributes = dbVariableField | dbUpdatableField;
+  }
+  field.required = def.not_null || position > 0;
+  field.key_without_not_null = position > 0 && !def.not_null;
+  field.default_text = def.default_text;
+  if (position > 0) key_columns_.emplace_back(position, name);
+  field.allow_zero_length = IsTextType(field.type);
+  field.collate = def.collate;
+  ReadChecks(table, def, field);
+  ReadFieldExtras(table.name, field);
+  field.declared_type = def.type_text;
+  return field;
+}
+
+// The column's first check is the field's rule, its name the rule's text;
+// the zero-length check is AllowZeroLength; any further check is the table's.
+void TableReader::ReadChecks(TableSpec& table, const sql::ColumnDef& def, FieldSpec& field) {
+  const std::string zero_check = def.checks.empty() ? "" : Squeezed(ZeroLengthCheck(def.name));
+  for (const auto& check : def.checks) {
+    if (IsTextType(field.type) && field.allow_zero_length && check.name.empty() &&
+        Squeezed(check.expression) == zero_check) {
+      field.allow_zero_length = false;
+    } else if (field.validation_rule.empty()) {
+      field.validation_rule = check.expression;
+      field.validation_text = check.name;
+    } else {
+      table.table_checks.push_back(
+          (check.name.empty() ? "" : "CONSTRAINT " + QuoteIdentifier(check.name) + " ") +
+          "CHECK (" + check.expression + ")");
     }
-    const int position = key_position(name);
-    field.required = def.not_null || position > 0;
-    field.key_without_not_null = position > 0 && !def.not_null;
-    field.default_text = def.default_text;
-    if (position > 0) key_columns_.emplace_back(position, name);
-    field.allow_zero_length = IsTextType(field.type);
-    field.collate = def.collate;
-    const std::string zero_check = def.checks.empty() ? "" : Squeezed(ZeroLengthCheck(name));
-    for (const auto& check : def.checks) {
-      if (IsTextType(field.type) && field.allow_zero_length && check.name.empty() &&
-          Squeezed(check.expression) == zero_check) {
-        field.allow_zero_length = false;
-      } else if (field.validation_rule.empty()) {
-        field.validation_rule = check.expression;
-        field.validation_text = check.name;
-      } else {
-        table.table_checks.push_back(
-            (check.name.empty() ? "" : "CONSTRAINT " + QuoteIdentifier(check.name) + " ") +
-            "CHECK (" + check.expression + ")");
-      }
+  }
+}
+
+// What our system table keeps of the field beside the statement.
+void TableReader::ReadFieldExtras(const std::string& table, FieldSpec& field) {
+  const std::string& name = field.name;
+  if (field.validation_rule.empty()) {
+    if (const auto* text = Extra(field_extras_, table, kValidationTextSetting, name)) {
+      field.validation_text = *text;
     }
-    if (field.validation_rule.empty()) {
-      if (const auto* text = Extra(field_extras_, table.name, kValidationTextSetting, name)) {
-        field.validation_text = *text;
-      }
-    }
-    if (!field.required && Extra(field_extras_, table.name, kRequiredSetting, name)) {
-      field.required = true;
-      field.nulls_kept = true;
-    }
-    if (Extra(field_extras_, table.name, kAutoIncrementSetting, name)) {
-      field.attributes |= dbAutoIncrField;
-    }
-    field.declared_type = def.type_text;
-    table.fields.push_back(std::move(field));
+  }
+  if (!field.required && Extra(field_extras_, table, kRequiredSetting, name)) {
+    field.required = true;
+    field.nulls_kept = true;
+  }
+  if (Extra(field_extras_, table, kAutoIncrementSetting, name)) {
+    field.attributes |= dbAutoIncrField;
   }
 }
 

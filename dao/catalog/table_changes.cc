@@ -86,9 +86,9 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
   try {
     if (hidden) {
       SystemTable(catalog_.connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
-      catalog_.ShowSystemTable();
+      catalog_.loader_.ShowSystemTable();
     }
-    catalog_.SaveExtras(*state);
+    catalog_.extras_.Save(*state);
   } catch (const Error&) {
     catalog_.tables_.pop_back();
     throw;
@@ -119,7 +119,7 @@ void TableChanges::SetHidden(TableState& table, bool hidden) {
   SystemTable system(catalog_.connection_);
   if (hidden) {
     system.Set(kTableKind, table.spec.name, kHiddenSetting, "1");
-    catalog_.ShowSystemTable();
+    catalog_.loader_.ShowSystemTable();
   } else {
     system.Erase(kTableKind, table.spec.name, kHiddenSetting);
   }
@@ -132,9 +132,9 @@ void TableChanges::SetDeclaration(TableState& table, const TableDeclaration& dec
   ValidateDeclaration(declaration, table.spec.name);
   if (DeclarationOf(table.spec) == declaration) return;
   Catalog::Change change(catalog_);
-  catalog_.MarkPending(table);
+  catalog_.pending_.Mark(table);
   Declare(table.spec, declaration);
-  catalog_.SaveExtras(table);
+  catalog_.extras_.Save(table);
   change.Done();
 }
 
@@ -163,7 +163,7 @@ void TableChanges::Rename(TableState& table, const std::string& name) {
   }
   table.spec.name = name;
   try {
-    if (!table.pending) catalog_.WriteOwnTriggers(table.spec);
+    if (!table.pending) catalog_.extras_.WriteOwnTriggers(table.spec);
   } catch (const Error&) {
     table.spec.name = old;
     throw;

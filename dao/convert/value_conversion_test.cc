@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "dao/model/objects.h"
 #include "tests/support/temp_dir.h"
@@ -19,8 +20,19 @@ struct Case {
 
 FieldShape Shape(int16_t type, int32_t size = 0) { return FieldShape{type, size, true, false}; }
 
-TEST(ValueConversionTest, ConvertsAsTheDesktopEngine) {
-  const Case cases[] = {
+void ExpectConversions(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field.type);
+    const Conversion got = ConvertToType(ValueRef::Of(c.in), c.field);
+    EXPECT_EQ(got.error, c.error);
+    if (c.error != kConversionError) {
+      EXPECT_EQ(got.value, c.out);
+    }
+  }
+}
+
+TEST(ValueConversionTest, ConvertsNumbersAndTextsAsTheDesktopEngine) {
+  ExpectConversions({
       // texts into numbers: blanks, sign, decimals, exponent
       {"  42 ", Shape(dbLong), int64_t{42}, 0},
       {"-7", Shape(dbInteger), int64_t{-7}, 0},
@@ -55,6 +67,11 @@ TEST(ValueConversionTest, ConvertsAsTheDesktopEngine) {
       {"ñañaña", Shape(dbText, 4), "ñaña", kFieldTooSmall},
       {"ñaña", Shape(dbText, 4), "ñaña", 0},
       {"long text", Shape(dbMemo), "long text", 0},
+  });
+}
+
+TEST(ValueConversionTest, ConvertsYesNoDatesNullsBinariesAndGuidsAsTheDesktopEngine) {
+  ExpectConversions({
       // yes/no
       {"Yes", Shape(dbBoolean), int64_t{-1}, 0},
       {"false", Shape(dbBoolean), int64_t{0}, 0},
@@ -80,15 +97,7 @@ TEST(ValueConversionTest, ConvertsAsTheDesktopEngine) {
       {"6f9619ff-8b86-d011-b42d-00c04fc964ff", Shape(dbGUID),
        "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", 0},
       {"{6f9619ff-8b86-d011-b42d-00c04fc964fz}", Shape(dbGUID), Value(), kConversionError},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field.type);
-    const Conversion got = ConvertToType(ValueRef::Of(c.in), c.field);
-    EXPECT_EQ(got.error, c.error);
-    if (c.error != kConversionError) {
-      EXPECT_EQ(got.value, c.out);
-    }
-  }
+  });
 }
 
 TEST(ValueConversionTest, DateTextRoundTripsThroughAutomationDates) {

@@ -6,6 +6,7 @@
 
 #include "dao/catalog/catalog.h"
 #include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/table_rebuild.h"
 
 namespace dbupdate::dao {
 namespace {
@@ -27,25 +28,25 @@ std::string JsonArray(const std::set<int64_t>& rowids) {
 
 }  // namespace
 
-void Catalog::CopyRowsNotingLosses(const std::string& insert, TableState& table) {
-  counts_->by_field.clear();
-  counts_->capturing = true;
+void TableRebuild::CopyRowsNotingLosses(const std::string& insert, TableState& table) {
+  catalog_.counts_->by_field.clear();
+  catalog_.counts_->capturing = true;
   try {
-    connection_.Exec(insert);
+    catalog_.connection_.Exec(insert);
   } catch (const Error&) {
-    counts_->capturing = false;
+    catalog_.counts_->capturing = false;
     throw;
   }
-  counts_->capturing = false;
-  rows_copied_ += connection_.Changes();
+  catalog_.counts_->capturing = false;
+  catalog_.rows_copied_ += catalog_.connection_.Changes();
   KeepRowsThatLostValues(table);
 }
 
-void Catalog::KeepRowsThatLostValues(const TableState& table) {
+void TableRebuild::KeepRowsThatLostValues(const TableState& table) {
   last_losses_.clear();
   // Each row once, with every loss it had as its reason.
   std::map<int64_t, std::string> reasons;
-  for (const auto& [uid, losses] : counts_->by_field) {
+  for (const auto& [uid, losses] : catalog_.counts_->by_field) {
     const FieldSpec* field = nullptr;
     for (const auto& candidate : table.spec.fields) {
       if (candidate.uid == uid) field = &candidate;
@@ -64,22 +65,22 @@ void Catalog::KeepRowsThatLostValues(const TableState& table) {
                         name + ": text cut";
     }
   }
-  counts_->by_field.clear();
-  if (!quarantine_ || reasons.empty()) return;
+  catalog_.counts_->by_field.clear();
+  if (!catalog_.quarantine_ || reasons.empty()) return;
   std::map<std::string, std::set<int64_t>> by_reason;
   for (const auto& [rowid, reason] : reasons) by_reason[reason].insert(rowid);
   for (const auto& [reason, rowids] : by_reason) {
-    auto rows = connection_.Prepare(RowsByRowid(table.spec.name));
+    auto rows = catalog_.connection_.Prepare(RowsByRowid(table.spec.name));
     rows.BindText(1, JsonArray(rowids));
-    quarantine_->Keep(table.spec.name, rows, reason);
+    catalog_.quarantine_->Keep(table.spec.name, rows, reason);
   }
 }
 
-void Catalog::ReportLostValues() {
+void TableRebuild::ReportLostValues() {
   const std::vector<ValueLoss> losses = std::move(last_losses_);
   last_losses_.clear();
-  if (!value_losses_) return;
-  for (const ValueLoss& loss : losses) value_losses_(loss);
+  if (!catalog_.value_losses_) return;
+  for (const ValueLoss& loss : losses) catalog_.value_losses_(loss);
 }
 
 }  // namespace dbupdate::dao

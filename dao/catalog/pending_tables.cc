@@ -1,0 +1,117 @@
+#include "dao/catalog/pending_tables.h"
+
+#include "dao/catalog/catalog.h"
+#include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/schema_reader.h"
+#include "dao/catalog/schema_sql.h"
+#include "dao/convert/type_map.h"
+#include "dao/model/objects.h"
+#include "dao/records/bulk_delete.h"
+
+namespace dbupdate::dao {
+
+void PendingTables::Mark(TableState& table) {
+  if (table.pending) return;
+  table.fills.clear();
+  table.fills_without_nulls.clear();
+  // As written: WITHOUT ROWID takes effect only with a key.
+  table.stored_without_rowid = table.spec.without_rowid && PrimaryIndex(table.spec);
+  table.stored_columns.clear();
+  table.own_columns.clear();
+  const IndexSpec* key = PrimaryIndex(table.spec);
+  for (const auto& field : table.spec.fields) {
+    table.fills[field.uid] = QuoteIdentifier(field.name);
+    table.stored_columns[table.fills[field.uid]] = field.name;
+    table.own_columns[field.uid] = table.fills[field.uid];
+    const bool in_key = key && IndexUses(*key, field.name);
+    if (in_key || (field.required && !field.nulls_kept)) {
+      table.fills_without_nulls.insert(table.fills[field.uid]);
+    }
+  }
+  table.pending = true;
+}
+
+std::string PendingTables::Fill(const TableState& table, const FieldSpec& field) const {
+  auto it = table.fills.find(field.uid);
+  if (it != table.fills.end()) return it->second;
+  return field.default_text ? "(" + *field.default_text + ")" : "NULL";
+}
+
+std::string PendingTables::RowSource(const TableState& table) const {
+  if (!table.pending) return QuoteIdentifier(table.spec.name);
+  std::string sql = "(SELECT ";
+  bool first = true;
+  for (const auto& field : table.spec.fields) {
+    if (!first) sql += ", ";
+    first = false;
+    sql += Fill(table, field) + " AS " + QuoteIdentifier(field.name);
+  }
+  if (first) sql += "NULL";
+  return sql + " FROM " + QuoteIdentifier(table.spec.name) + ")";
+}
+
+int64_t PendingTables::CopyColumns(TableState& table, const std::vector<FieldCopy>& copies) {
+  Mark(table);
+  std::vector<std::pair<int64_t, std::string>> fills;
+  for (const auto& copy : copies) {
+    const FieldSpec* source = nullptr;
+    FieldSpec* target = nullptr;
+    for (auto& field : table.spec.fields) {
+      if (field.uid == copy.source_uid) source = &field;
+      if (field.uid == copy.target_uid) target = &field;
+    }
+    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
+    if (target->attributes & dbAutoIncrField) continue;
+    fills.emplace_back(target->uid, CopyFill(table, *source, *target));
+  }
+  // The values are converted once, by the table's rebuild; only the row
+  // count is needed now.
+  auto stmt =
+      catalog_.connection_.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  for (auto& [uid, fill] : fills) table.fills[uid] = std::move(fill);
+  return stmt.Int(0);
+}
+
+// A field whose type stays takes every value as it is stored; only a change
+// of type converts. A column that would store the same values otherwise
+// (TEXT and MEMO are both memo fields) keeps the source's declaration.
+std::string PendingTables::CopyFill(const TableState& table, const FieldSpec& source,
+                                    FieldSpec& target) const {
+  const std::string value = Fill(table, source);
+  if (source.type == target.type && source.size == target.size) {
+    if (StorageOf(TypeWordsOf(target)) != StorageOf(TypeWordsOf(source))) {
+      target.declared_type = source.declared_type;
+    }
+    if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
+    return value;
+  }
+  // The target's uid and the stored row's rowid name each value a conversion loses.
+  return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
+         std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
+         (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
+         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
+}
+
+// A table waiting for its rebuild keeps waiting when the fields are stored
+// columns as they are: the rebuild copies what the deletion leaves.
+int64_t PendingTables::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
+                                          const std::string& reason) {
+  std::vector<std::string> columns;
+  for (const auto& name : fields) {
+    const FieldSpec* field = table.pending ? FindField(table.spec, name) : nullptr;
+    const auto fill = field ? table.fills.find(field->uid) : table.fills.end();
+    const auto stored = fill == table.fills.end() ? table.stored_columns.end()
+                                                  : table.stored_columns.find(fill->second);
+    if (stored == table.stored_columns.end()) {
+      catalog_.Flush(table);
+      columns = fields;
+      break;
+    }
+    columns.push_back(stored->second);
+  }
+  return DeleteRowsWithNullIn(catalog_.connection_, table.spec.name, columns,
+                              {catalog_.quarantine_, reason});
+}
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,41 @@
+// What the file keeps beside a table that SQLite's own statement cannot
+// say: the settings in our system table (auto-increment off the rowid,
+// required fields that keep old nulls, validation texts, index names) and
+// the triggers of our own that enforce them. Holds no state of its own;
+// fails with the statement's Error, for the caller's change to undo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dao/model/table_spec.h"
+
+namespace dbupdate::dao {
+
+class Catalog;
+struct TableState;
+
+class TableExtras {
+ public:
+  explicit TableExtras(Catalog& catalog) : catalog_(catalog) {}
+  TableExtras(const TableExtras&) = delete;
+  TableExtras& operator=(const TableExtras&) = delete;
+
+  // Writes the table's settings afresh; a pending table's own triggers wait
+  // for its rebuild, a stored one's are written now.
+  void Save(const TableState& table);
+  void WriteOwnTriggers(const TableSpec& table);
+  void DropOwnTriggers(const std::string& table);
+  // One column ("name" or "sql") of the table's triggers, in file order:
+  // those of our own, or those of the file's writers.
+  std::vector<std::string> Triggers(const std::string& table, const char* column, bool own) const;
+
+ private:
+  // Returns whether it wrote any.
+  bool SaveFieldSettings(const TableSpec& table);
+  bool SaveIndexSettings(const TableSpec& table);
+
+  Catalog& catalog_;
+};
+
+}  // namespace dbupdate::dao

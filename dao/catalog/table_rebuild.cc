@@ -1,0 +1,230 @@
+#include "dao/catalog/table_rebuild.h"
+
+#include <map>
+
+#include "dao/catalog/catalog.h"
+#include "dao/catalog/catalog_internal.h"
+#include "dao/catalog/schema_objects.h"
+#include "dao/catalog/schema_reader.h"
+#include "dao/catalog/schema_sql.h"
+#include "dao/storage/system_table.h"
+#include "dbupdate/error.h"
+
+namespace dbupdate::dao {
+
+// The rows that broke a relation before (a file written with foreign keys
+// off) are no fault of the rebuild: only a rebuild that adds to them fails.
+// Finding some, it is undone to count them in the old rows, then made again;
+// a check that waits keeps the count from before the rebuild it waits after.
+void TableRebuild::Run(TableState& table) {
+  const bool keys_met = catalog_.key_checks_.KeysKnownMet(table.spec.name);
+  catalog_.keys_.ForgetOrphansOf(table.spec.name);
+  std::vector<std::string> waiting;
+  const std::vector<std::string> checked =
+      catalog_.key_checks_.CheckedAfterRebuild(table, keys_met, waiting);
+  std::map<std::string, Violations> still_unchecked;
+  for (const auto& name : waiting) still_unchecked[name] = BrokenBefore(name);
+  const int64_t copied_before = catalog_.rows_copied_;
+  Quarantine* quarantine = catalog_.quarantine_;
+  Savepoint savepoint(catalog_.connection_, "dbu_rebuild");
+  if (quarantine) quarantine->Savepoint();
+  try {
+    ReplaceStoredTable(table);
+    if (AnyBroken(checked)) {
+      const Violations after = catalog_.key_checks_.CountViolations(checked);
+      savepoint.Restart();
+      if (quarantine) quarantine->RollbackToSavepoint();
+      catalog_.rows_copied_ = copied_before;
+      FailOnNewViolations(table, checked, after);
+      ReplaceStoredTable(table);
+    }
+  } catch (const Error&) {
+    savepoint.RollBack();
+    if (quarantine) quarantine->RollbackToSavepoint();
+    last_losses_.clear();
+    catalog_.rows_copied_ = copied_before;
+    throw;
+  }
+  savepoint.Release();
+  if (quarantine) quarantine->ReleaseSavepoint();
+  ReportLostValues();
+  catalog_.keys_.SetUnchecked(std::move(still_unchecked));
+  catalog_.extras_.Save(table);
+  catalog_.extras_.WriteOwnTriggers(table.spec);
+}
+
+Violations TableRebuild::BrokenBefore(const std::string& table) const {
+  const auto& unchecked = catalog_.keys_.unchecked();
+  auto known = unchecked.find(table);
+  return known != unchecked.end() ? known->second : catalog_.key_checks_.CountViolations({table});
+}
+
+bool TableRebuild::AnyBroken(const std::vector<std::string>& tables) const {
+  bool broken = false;
+  for (const auto& name : tables) {
+    broken = broken || catalog_.Any("PRAGMA foreign_key_check(" + QuoteIdentifier(name) + ")");
+  }
+  return broken;
+}
+
+void TableRebuild::FailOnNewViolations(const TableState& table,
+                                       const std::vector<std::string>& checked,
+                                       const Violations& after) const {
+  Violations before;
+  for (const auto& name : checked) before.merge(BrokenBefore(name));
+  for (const auto& [tables, count] : after) {
+    auto old = before.find(tables);
+    if (count > (old == before.end() ? 0 : old->second)) {
+      Fail(3201,
+           "You can't add or change a record because a related record is required in table '" +
+               tables.second + "': the rebuild of '" + table.spec.name + "' leaves records of '" +
+               tables.first + "' without one.");
+    }
+  }
+}
+
+// A required field that the rebuilt rows would leave null keeps those nulls:
+// one scan answers for every field whose fill may hold one.
+void TableRebuild::KeepNulls(TableState& table) {
+  const IndexSpec* key = PrimaryIndex(table.spec);
+  std::vector<FieldSpec*> doubtful;
+  std::string probe;
+  for (auto& field : table.spec.fields) {
+    const bool in_key = key && IndexUses(*key, field.name);
+    const std::string fill = catalog_.pending_.Fill(table, field);
+    field.nulls_kept = false;
+    if (!field.required || in_key || table.fills_without_nulls.count(fill)) continue;
+    doubtful.push_back(&field);
+    probe += std::string(probe.empty() ? "" : ", ") + "max((" + fill + ") IS NULL)";
+  }
+  if (doubtful.empty()) return;
+  auto stmt =
+      catalog_.connection_.Prepare("SELECT " + probe + " FROM " + QuoteIdentifier(table.spec.name));
+  stmt.Step();
+  for (size_t i = 0; i < doubtful.size(); ++i)
+    doubtful[i]->nulls_kept = stmt.Int(static_cast<int>(i)) != 0;
+}
+
+void TableRebuild::ReplaceStoredTable(TableState& table) {
+  KeepNulls(table);
+  const TableSpec& spec = table.spec;
+  const std::string& name = spec.name;
+  const std::string temporary = FreeTemporaryName();
+  const std::vector<std::string> triggers = catalog_.extras_.Triggers(name, "sql", false);
+  const std::vector<std::string> trigger_names = catalog_.extras_.Triggers(name, "name", false);
+  const std::optional<int64_t> sequence = StoredSequence(name);
+  catalog_.ExecSingle(CreateTableSql(spec, temporary, catalog_.key_checks_.KeysOf(name)));
+  CopyRows(table, temporary);
+  catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  TakeName(temporary, name);
+  SystemTable(catalog_.connection_)
+      .Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
+  catalog_.loader_.ShowSystemTable();
+  for (const auto& index : spec.indexes) {
+    // A UNIQUE constraint came back with the table's statement.
+    if (!index.primary && !index.virtual_only && !index.from_constraint) {
+      catalog_.ExecSingle(CreateIndexSql(name, index));
+    }
+  }
+  RestoreTriggers(name, triggers, trigger_names);
+  if (sequence) RestoreSequence(name, *sequence);
+}
+
+std::string TableRebuild::FreeTemporaryName() const {
+  std::string temporary = "dbu_rebuild";
+  for (int n = 2; catalog_.Any("SELECT 1 FROM sqlite_schema WHERE name = " +
+                               QuoteLiteral(temporary) + " COLLATE NOCASE");
+       ++n) {
+    temporary = "dbu_rebuild" + std::to_string(n);
+  }
+  return temporary;
+}
+
+std::optional<int64_t> TableRebuild::StoredSequence(const std::string& table) const {
+  if (!catalog_.Any("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'")) return {};
+  auto stmt = catalog_.connection_.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
+  stmt.BindText(1, table);
+  if (stmt.Step()) return stmt.Int(0);
+  return {};
+}
+
+void TableRebuild::RestoreSequence(const std::string& table, int64_t sequence) {
+  Connection& connection = catalog_.connection_;
+  auto stmt = connection.Prepare("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
+  stmt.BindText(1, table);
+  stmt.BindInt(2, sequence);
+  stmt.Step();
+  if (connection.Changes() == 0) {
+    auto insert = connection.Prepare("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)");
+    insert.BindText(1, table);
+    insert.BindInt(2, sequence);
+    insert.Step();
+  }
+}
+
+void TableRebuild::CopyRows(TableState& table, const std::string& temporary) {
+  const TableSpec& spec = table.spec;
+  std::string columns;
+  std::string values;
+  const FieldSpec* alias = nullptr;
+  for (const auto& field : spec.fields) {
+    if (IsRowidAlias(spec, field)) alias = &field;
+    if (!table.fills.count(field.uid)) continue;
+    if (!columns.empty()) {
+      columns += ", ";
+      values += ", ";
+    }
+    columns += QuoteIdentifier(field.name);
+    values += table.fills.at(field.uid);
+  }
+  // Rows go in in key order: the new key index is then written front to
+  // back. The old rowids come along only where they are the rows' order (no
+  // key), a column (an alias) or the only thing copied: out of key order
+  // they would scatter the inserts over the whole table. A stored table
+  // without rowid has none to bring.
+  const IndexSpec* key = PrimaryIndex(spec);
+  std::string order = table.stored_without_rowid ? "" : "rowid";
+  if (!table.stored_without_rowid && !alias && (!key || columns.empty())) {
+    columns = columns.empty() ? "rowid" : "rowid, " + columns;
+    values = values.empty() ? "rowid" : "rowid, " + values;
+  }
+  if (key && !alias) {
+    order.clear();
+    for (const auto& field : key->fields) {
+      const FieldSpec* f = FindField(table.spec, field.name);
+      if (!order.empty()) order += ", ";
+      order += (f ? catalog_.pending_.Fill(table, *f) : "NULL") + (field.descending ? " DESC" : "");
+    }
+  }
+  if (columns.empty()) return;
+  CopyRowsNotingLosses("INSERT INTO " + QuoteIdentifier(temporary) + " (" + columns + ") SELECT " +
+                           values + " FROM " + QuoteIdentifier(spec.name) +
+                           (order.empty() ? "" : " ORDER BY " + order),
+                       table);
+}
+
+// The legacy rename leaves the other tables' references to the name alone.
+void TableRebuild::TakeName(const std::string& temporary, const std::string& name) {
+  Connection& connection = catalog_.connection_;
+  connection.Exec("PRAGMA legacy_alter_table = ON");
+  try {
+    connection.Exec("ALTER TABLE " + QuoteIdentifier(temporary) + " RENAME TO " +
+                    QuoteIdentifier(name));
+  } catch (const Error&) {
+    connection.Exec("PRAGMA legacy_alter_table = OFF");
+    throw;
+  }
+  connection.Exec("PRAGMA legacy_alter_table = OFF");
+}
+
+void TableRebuild::RestoreTriggers(const std::string& table,
+                                   const std::vector<std::string>& statements,
+                                   const std::vector<std::string>& names) {
+  for (size_t i = 0; i < statements.size(); ++i) {
+    catalog_.ExecSingle(statements[i]);
+    const StoredStatement trigger{"trigger", names[i], table, statements[i]};
+    if (!StoredCompiles(catalog_.connection_, trigger)) DropStored(catalog_.connection_, trigger);
+  }
+}
+
+}  // namespace dbupdate::dao

@@ -1,0 +1,63 @@
+// The rebuild of a pending table: its rows copied into a new table made as
+// the model shows it, which then takes the old one's name, its indexes, the
+// file's triggers and its AUTOINCREMENT counter; all or nothing. The values
+// its conversions lose are noted, kept in the quarantine and reported once
+// it stands. Owns what the last copy lost; fails with 3201 when the rows it
+// leaves break a relation more than they did before.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dao/catalog/foreign_key_cache.h"
+#include "dao/model/bulk_work.h"
+
+namespace dbupdate::dao {
+
+class Catalog;
+struct TableState;
+
+class TableRebuild {
+ public:
+  explicit TableRebuild(Catalog& catalog) : catalog_(catalog) {}
+  TableRebuild(const TableRebuild&) = delete;
+  TableRebuild& operator=(const TableRebuild&) = delete;
+
+  // The stored table becomes the model's; the caller clears its pending state.
+  void Run(TableState& table);
+
+ private:
+  // What a table broke before: kept by a check that waits, else counted in
+  // the stored rows as they are now.
+  Violations BrokenBefore(const std::string& table) const;
+  bool AnyBroken(const std::vector<std::string>& tables) const;
+  // Refuses a rebuild that left more rows breaking a key than there were.
+  void FailOnNewViolations(const TableState& table, const std::vector<std::string>& checked,
+                           const Violations& after) const;
+  void KeepNulls(TableState& table);
+  void ReplaceStoredTable(TableState& table);
+  // A name no object of the file has, for the new table.
+  std::string FreeTemporaryName() const;
+  std::optional<int64_t> StoredSequence(const std::string& table) const;
+  void RestoreSequence(const std::string& table, int64_t sequence);
+  void CopyRows(TableState& table, const std::string& temporary);
+  void TakeName(const std::string& temporary, const std::string& name);
+  // A trigger that names a column the table no longer has would fail every
+  // statement that fires it: it goes, as SQLite drops those of a dropped table.
+  void RestoreTriggers(const std::string& table, const std::vector<std::string>& statements,
+                       const std::vector<std::string>& names);
+  // The copy of the rows, with the losses of its conversions noted by field
+  // and row; the rows that lost a value are then kept in the quarantine,
+  // read from the stored table before it goes.
+  void CopyRowsNotingLosses(const std::string& insert, TableState& table);
+  void KeepRowsThatLostValues(const TableState& table);
+  void ReportLostValues();
+
+  Catalog& catalog_;
+  // What the last copy lost, reported once the rebuild stands.
+  std::vector<ValueLoss> last_losses_;
+};
+
+}  // namespace dbupdate::dao
