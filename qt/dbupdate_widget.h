@@ -1,9 +1,9 @@
 // DBUpdateWidget: the DBUpdate control as a Qt widget that a program puts
 // on a form. Every property of the control is a Qt property under its own
 // name (DBRef, DBToUpdate, ..., the nineteen counters and ElapsedTime
-// read-only), each with a change signal; Update() and ShowSummary() are
-// invokable. Its face is its 32 x 32 picture, and it keeps that size. It owns
-// its control and the QtHost the control's windows go through.
+// read-only), each with a change signal; Update(), ShowSummary() and About()
+// are slots, so a form's connections reach them. Its face is its 32 x 32 picture, and it keeps that
+// size. It owns its control and the QtHost the control's windows go through.
 //
 // Qt's property system cannot carry an exception: a write the control
 // refuses (Error 8734 for a Language or policy out of range) or an Update
@@ -127,14 +127,6 @@ class DBUpdateWidget : public QWidget {
   }
   int AddedRelationsFields() const { return control_.CounterValue(Counter::AddedRelationsFields); }
 
-  // One synchronisation of DBToUpdate with DBRef, with the run's windows;
-  // returns when the run has ended. Emits CountersChanged at its end.
-  Q_INVOKABLE void Update();
-  // The summary of the last run in one message box.
-  Q_INVOKABLE void ShowSummary();
-  // The About box, modal; raises nothing.
-  Q_INVOKABLE void About();
-
   // Reads the settings from the INI property bag at path (a missing file
   // reads as the defaults); writes them there, owner-only. False, with
   // ErrorRaised, when the file cannot be read or written or holds a value a
@@ -149,6 +141,16 @@ class DBUpdateWidget : public QWidget {
   qt::QtHost& host() { return host_; }
 
   QSize sizeHint() const override;
+
+  // Slots, so that a form's connections (a button's clicked()) reach them.
+ public slots:
+  // One synchronisation of DBToUpdate with DBRef, with the run's windows;
+  // returns when the run has ended. Emits CountersChanged at its end.
+  void Update();
+  // The summary of the last run in one message box.
+  void ShowSummary();
+  // The About box, modal; raises nothing.
+  void About();
 
  signals:
   void DBRefChanged();

@@ -27,7 +27,7 @@ QMetaProperty PropertyOf(const QObject& object, std::string_view name) {
   return meta->property(meta->indexOfProperty(std::string(name).c_str()));
 }
 
-TEST(DBUpdateWidgetTest, EveryMemberOfTheControlIsAQtPropertyOrInvokableOfItsName) {
+TEST(DBUpdateWidgetTest, EveryMemberOfTheControlIsAQtPropertyOrSlotOfItsName) {
   DBUpdateWidget widget;
   for (const DispatchMember& member : DispatchMembers()) {
     if (!member.invoke) continue;  // not provided by the control yet
@@ -46,7 +46,7 @@ TEST(DBUpdateWidgetTest, EveryMemberOfTheControlIsAQtPropertyOrInvokableOfItsNam
         const int index =
             widget.metaObject()->indexOfMethod((std::string(member.name) + "()").c_str());
         ASSERT_GE(index, 0);
-        EXPECT_EQ(widget.metaObject()->method(index).methodType(), QMetaMethod::Method);
+        EXPECT_EQ(widget.metaObject()->method(index).methodType(), QMetaMethod::Slot);
         break;
       }
     }

@@ -12,31 +12,13 @@
 
 #include "qt/dbupdate_widget.h"
 #include "tests/support/qt/dialog_driver.h"
+#include "tests/support/qt/first_message_setting.h"
 
 namespace dbupdate::qt {
 namespace {
 
 using testing::DialogDriver;
-
-// The per-user setting, as the host stores it; the tests' main stores "1".
-class FirstMessageSetting {
- public:
-  explicit FirstMessageSetting(std::optional<QString> value) { Set(value); }
-  ~FirstMessageSetting() { Set(QString("1")); }
-  static std::optional<std::string> Read() {
-    return QtHost().ReadSetting("Quorvel", "Main", "FirstMessage");
-  }
-
- private:
-  static void Set(const std::optional<QString>& value) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Quorvel", "DBUpdate");
-    if (value) {
-      settings.setValue("Main/FirstMessage", *value);
-    } else {
-      settings.remove("Main/FirstMessage");
-    }
-  }
-};
+using testing::FirstMessageSetting;
 
 struct CloseCase {
   const char* name;

@@ -5,12 +5,18 @@
 //   dbupdate-gui [--policy auto|nocreate|abort|prompt] [--language en|es]
 //                [--summary] [--hide] [--save-backup] [--convert-old-versions]
 //                [--settings FILE] [REFERENCE TARGET]
+//   dbupdate-gui --form FORM.ui [options] [REFERENCE TARGET]
+// With --form the window is a form made in Qt Designer: its DBUpdate control
+// takes its settings from the form, then from the command line.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
+#include <memory>
 
+#include "qt/app/form_loader.h"
 #include "qt/app/main_window.h"
 
 namespace {
@@ -43,6 +49,22 @@ bool Apply(const QCommandLineParser& parser, dbupdate::DBUpdateWidget& widget) {
   return files.isEmpty() || files.size() == 2;
 }
 
+// Shows the form of the file, its first DBUpdate control set from the
+// command line, until the program quits.
+int RunForm(QApplication& app, QCommandLineParser& parser) {
+  QString error;
+  std::unique_ptr<QWidget> form(dbupdate::qt::LoadForm(parser.value("form"), nullptr, error));
+  auto* control = form ? form->findChild<dbupdate::DBUpdateWidget*>() : nullptr;
+  if (!control) {
+    std::fprintf(stderr, "dbupdate-gui: %s\n",
+                 qPrintable(form ? parser.value("form") + ": no DBUpdate control" : error));
+    return 2;
+  }
+  if (!Apply(parser, *control)) parser.showHelp(2);
+  form->show();
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,10 +85,12 @@ int main(int argc, char** argv) {
       {"convert-old-versions", "Convert old file formats first."},
       {"settings", "The settings file (INI) to read and keep.", "FILE"},
       {"introduction", "Show the control's introduction as for a newly placed control."},
+      {"form", "Show this form made in Qt Designer instead of the window.", "FORM.ui"},
   });
   parser.addPositionalArgument("REFERENCE", "The reference database.");
   parser.addPositionalArgument("TARGET", "The database to update.");
   parser.process(app);
+  if (parser.isSet("form")) return RunForm(app, parser);
 
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   const QString settings =
