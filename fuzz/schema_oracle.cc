@@ -54,18 +54,6 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-// Two spellings of one declared type compare equal: case, blanks and quotes aside.
-std::string TypeKey(std::string_view type) {
-  std::string out;
-  for (char c : Upper(type)) {
-    if (!std::isspace(static_cast<unsigned char>(c)) && c != '"' && c != '\'' && c != '`' &&
-        c != '[' && c != ']') {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string Show(const Cell& cell) { return cell ? "'" + *cell + "'" : "null"; }
 
 // Position (from 1) of each column in the table's primary key, 0 when none.
@@ -122,7 +110,7 @@ void CompareColumn(sqlite3* db, const CreateTable& table, std::size_t i, const R
   const auto& column = table.columns[i];
   const std::string where = table.name + "." + column.name;
   Differ(out, where, "name", Show(info[1]), Show(column.name));
-  Differ(out, where, "type", TypeKey(info[2].value_or("")), TypeKey(column.declared_type));
+  Differ(out, where, "type", Show(info[2].value_or("")), Show(column.declared_type));
   Differ(out, where, "default", Show(info[4]), Show(DefaultAsSqliteShowsIt(column.default_text)));
   Differ(out, where, "key position", info[5].value_or("0"), std::to_string(key_position));
   const std::string hidden = column.generated ? (column.generated_stored ? "3" : "2") : "0";

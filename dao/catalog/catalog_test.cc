@@ -6,6 +6,7 @@
 
 #include "dao/sqlite/database.h"
 #include "dao/storage/file_format.h"
+#include "tests/support/sqlite_shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::dao {
@@ -292,6 +293,47 @@ TEST_F(CatalogTest, FilesOfOtherToolsReadWithStableNames) {
   auto again = Open();
   EXPECT_EQ(again->Relations().Count(), 1);
   EXPECT_EQ(again->Relations().Item(0)->Name(), "ab");
+}
+
+// Types whose text SQLite reads by its characters: the field's Type and
+// Size follow what SQLite shows, and a sole key is the rowid exactly when
+// SQLite numbers a row left without it.
+TEST_F(CatalogTest, OddlyWrittenTypesReadAsSqliteReadsThem) {
+  struct Case {
+    const char* type;
+    int16_t field_type;
+    int32_t size;
+    bool rowid;
+  };
+  const Case cases[] = {
+      {"VARCHAR(10)", dbText, 10, false},
+      {"\"VARCHAR\"(10)", dbMemo, 0, false},
+      {"'my type' (3)", dbDecimal, 17, false},
+      {"INT /* c */ EGER", dbLong, 4, false},
+      {"int /*y*/ ( /*z*/ 5 )", dbLong, 4, false},
+      {"INTEGER", dbLong, 4, true},
+      {"'INTEGER'", dbLong, 4, true},
+      {"\"INTEGER\"(5)", dbLong, 4, false},
+      {"INT EGER", dbLong, 4, false},
+      {"[INTEGER]", dbLong, 4, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string table = "t" + std::to_string(n++);
+    const std::string sql = "CREATE TABLE " + table + " (id " + c.type +
+                            " PRIMARY KEY, v); INSERT INTO " + table +
+                            " (v) VALUES (1); SELECT id IS NOT NULL FROM " + table + ";";
+    const auto shell = testing::RunShell(path_, sql);
+    ASSERT_EQ(shell.status, 0) << shell.err;
+    ASSERT_EQ(shell.out, c.rowid ? "1\n" : "0\n") << c.type << ": SQLite itself disagrees";
+    auto db = Open();
+    auto field = db->TableDefs().Item(table)->Fields().Item("id");
+    EXPECT_EQ(field->Type(), c.field_type) << c.type;
+    EXPECT_EQ(field->Size(), c.size) << c.type;
+    EXPECT_EQ(field->DeclaredType(), c.type);
+    EXPECT_EQ((field->Attributes() & dbAutoIncrField) != 0, c.rowid) << c.type;
+    db->Close();
+  }
 }
 
 std::vector<std::string> TableNames(Database& db) {

@@ -12,6 +12,7 @@
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 #include "dao/sql/sql_ast.h"
+#include "dao/sql/type_text.h"
 #include "dao/storage/system_table.h"
 
 namespace dbupdate::dao {
@@ -161,7 +162,7 @@ FieldSpec TableReader::ReadField(TableSpec& table, const sql::ColumnDef& def, in
   FieldSpec field;
   field.uid = next_uid_++;
   field.name = name;
-  const FieldTypeInfo info = TypeFromDeclared(def.declared_type);
+  const FieldTypeInfo info = TypeFromDeclared(sql::TypeWords(def.type_text));
   field.type = info.type;
   field.size = info.size;
   field.attributes = dbFixedField | dbUpdatableField;
@@ -256,7 +257,7 @@ void TableReader::ReadPrimaryKey(TableSpec& table, const sql::CreateTable& parse
       !(column_level && key.fields[0].descending)) {
     for (auto& field : table.fields) {
       if (field.name == key.fields[0].name && field.declared_type &&
-          Squeezed(*field.declared_type) == "INTEGER") {
+          sql::StandardType(*field.declared_type) == "INTEGER") {
         field.attributes |= dbAutoIncrField;
       }
     }

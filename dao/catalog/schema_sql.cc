@@ -9,7 +9,7 @@
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 #include "dao/sql/sql_ast.h"
-#include "dao/sql/sql_tokenizer.h"
+#include "dao/sql/type_text.h"
 #include "dao/storage/connection.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
@@ -17,11 +17,6 @@
 namespace dbupdate::dao {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string DeclaredOf(const FieldSpec& field, bool alias) {
   if (field.declared_type) return *field.declared_type;
@@ -33,7 +28,7 @@ std::string DeclaredOf(const FieldSpec& field, bool alias) {
 std::optional<std::string> KeyDeclaredType(const FieldSpec& field, bool sole_key) {
   if (!field.declared_type || !sole_key || field.type != dbLong) return field.declared_type;
   const bool numbered = (field.attributes & dbAutoIncrField) != 0;
-  if (numbered == (Upper(TypeWords(*field.declared_type)) == "INTEGER")) {
+  if (numbered == (sql::StandardType(*field.declared_type) == "INTEGER")) {
     return field.declared_type;
   }
   return std::string(numbered ? "INTEGER" : "INT");
@@ -94,12 +89,8 @@ std::string NameList(const std::vector<std::string>& names) {
 
 FieldSpec WrittenField(const TableSpec& table, const FieldSpec& field) {
   if (!table.strict) return field;
-  static const char* const kStrictTypes[] = {"INT", "INTEGER", "REAL", "TEXT", "BLOB", "ANY"};
   FieldSpec written = field;
-  const std::string declared = Upper(field.declared_type ? TypeWords(*field.declared_type) : "");
-  for (const char* type : kStrictTypes) {
-    if (declared == type) return written;
-  }
+  if (field.declared_type && !sql::StandardType(*field.declared_type).empty()) return written;
   switch (field.type) {
     case dbBoolean:
     case dbByte:
@@ -284,8 +275,7 @@ std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, b
          QuoteIdentifier(std::string(kOwnTriggerPrefix) + "Required" + event + ":" + table.name +
                          ":" + field.name) +
          " BEFORE " + (update ? "UPDATE OF " + QuoteIdentifier(field.name) : "INSERT") + " ON " +
-         QuoteIdentifier(table.name) +
-         " FOR EACH ROW WHEN NEW." + QuoteIdentifier(field.name) +
+         QuoteIdentifier(table.name) + " FOR EACH ROW WHEN NEW." + QuoteIdentifier(field.name) +
          " IS NULL BEGIN SELECT RAISE(ABORT, " + QuoteLiteral(message) + "); END";
 }
 
@@ -310,27 +300,6 @@ void ValidateExpression(const std::string& text, bool is_default, const std::str
                     "' of field '" + field + "'.",
                 kErrorSource);
   }
-}
-
-std::string TypeWords(std::string_view written) {
-  std::vector<sql::Token> tokens;
-  try {
-    tokens = sql::Tokenize(written);
-  } catch (const Error&) {
-    return std::string(written);
-  }
-  std::string words;
-  bool in_size = false;
-  for (const auto& token : tokens) {
-    if (token.kind == sql::TokenKind::kEnd) break;
-    const bool is_name = token.kind == sql::TokenKind::kWord ||
-                         token.kind == sql::TokenKind::kQuotedName ||
-                         token.kind == sql::TokenKind::kString;
-    if (token.kind == sql::TokenKind::kOperator && token.text == "(") in_size = true;
-    if (is_name && !in_size && !words.empty()) words += ' ';
-    words += is_name ? sql::Unquote(token) : std::string(token.text);
-  }
-  return words;
 }
 
 void ValidateTypeName(const std::string& text, const std::string& field) {

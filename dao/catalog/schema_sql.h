@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dao/model/table_spec.h"
+#include "dao/sql/type_text.h"
 
 namespace dbupdate::dao {
 
@@ -43,10 +44,7 @@ std::string RequiredTriggerSql(const TableSpec& table, const FieldSpec& field, b
 // CHECK expression: no text can end the statement it is written into.
 void ValidateExpression(const std::string& text, bool is_default, const std::string& field);
 
-// The words of a type as written, as SQLite reads them: quotes taken off,
-// words joined by one blank, a size without blanks ("NUMERIC ( 10 , 2 )"
-// gives "NUMERIC(10,2)").
-std::string TypeWords(std::string_view written);
+using sql::TypeWords;
 
 // Throws 3259 unless text is exactly one declared type, as a column
 // definition takes it: nothing in it can end the definition.

@@ -35,12 +35,12 @@ struct CheckConstraint {
 
 struct ColumnDef {
   std::string name;  // unquoted
-  // The type's words unquoted and joined by single blanks, then any size in
-  // parentheses with no blanks and signs as written: "VARCHAR(50)",
-  // "DECIMAL(10,2)", "UNSIGNED BIG INT"; "" when none.
+  // The declared type as SQLite shows it (PRAGMA table_xinfo): "INTEGER"
+  // for integer, "VARCHAR" for "VARCHAR"(10), comments kept; "" when none.
   std::string declared_type;
   // The type exactly as written: quotes, blanks and comments between its
-  // words kept; "" when none.
+  // words kept; "" when none. A generated column's lacks the GENERATED
+  // ALWAYS that SQLite takes off the end of its type.
   std::string type_text;
   bool not_null = false;
   std::optional<std::string> default_text;  // verbatim text of the DEFAULT value or expression

@@ -5,6 +5,7 @@
 
 #include "dao/sql/sql_ast.h"
 #include "dao/sql/sql_cursor.h"
+#include "dao/sql/type_text.h"
 
 namespace dbupdate::dao::sql {
 namespace {
@@ -29,8 +30,8 @@ class CreateParser {
   void QualifiedName(std::string& schema, std::string& name, std::string_view what);
   bool AtTableConstraint() const;
   ColumnDef Column(CreateTable& table);
-  std::string TypeName();
-  std::string SignedNumber();
+  void TypeName();
+  void SignedNumber();
   void ColumnConstraint(ColumnState& state, CreateTable& table);
   void References(ColumnState& state, std::string name, CreateTable& table);
   std::string DefaultText();
@@ -125,34 +126,38 @@ ColumnDef CreateParser::Column(CreateTable& table) {
   ColumnState state;
   state.column.name = cursor_.ExpectName("a column name");
   const std::size_t type_first = cursor_.index();
-  state.column.declared_type = TypeName();
-  if (cursor_.index() != type_first) {
-    state.column.type_text = cursor_.Verbatim({type_first, cursor_.index()});
-  }
+  TypeName();
+  std::string span;
+  if (cursor_.index() != type_first) span = cursor_.Verbatim({type_first, cursor_.index()});
+  ColumnDef& column = state.column;
+  column.declared_type = SqliteTypeText(span);
   while (!cursor_.AtOperator(",") && !cursor_.AtOperator(")")) ColumnConstraint(state, table);
-  return std::move(state.column);
+  // A generated column is written back with GENERATED ALWAYS after its
+  // type: that type must be what SQLite kept of it, or it would take the
+  // words off a second time.
+  column.type_text = column.generated ? std::string(KeptTypeText(span)) : span;
+  return std::move(column);
 }
 
-// Type words end where a constraint begins; all those keywords are reserved
-// except GENERATED.
-std::string CreateParser::TypeName() {
-  std::string type;
-  while (TokenCursor::IsName(cursor_.Peek()) && !cursor_.AtKeyword("GENERATED")) {
-    if (!type.empty()) type += ' ';
-    type += Unquote(cursor_.Next());
+// Type words end where a constraint begins; all those keywords are reserved.
+// GENERATED and ALWAYS are type words too, as SQLite reads them, even
+// before AS: SQLite takes them off the type's text afterwards.
+void CreateParser::TypeName() {
+  bool any = false;
+  while (TokenCursor::IsName(cursor_.Peek())) {
+    cursor_.Next();
+    any = true;
   }
-  if (type.empty() || !cursor_.AcceptOperator("(")) return type;
-  type += '(' + SignedNumber();
-  if (cursor_.AcceptOperator(",")) type += ',' + SignedNumber();
+  if (!any || !cursor_.AcceptOperator("(")) return;
+  SignedNumber();
+  if (cursor_.AcceptOperator(",")) SignedNumber();
   cursor_.ExpectOperator(")");
-  return type + ')';
 }
 
-std::string CreateParser::SignedNumber() {
-  std::string number;
-  if (cursor_.AtOperator("+") || cursor_.AtOperator("-")) number = cursor_.Next().text;
+void CreateParser::SignedNumber() {
+  if (!cursor_.AcceptOperator("+")) cursor_.AcceptOperator("-");
   if (cursor_.Peek().kind != TokenKind::kNumber) cursor_.Fail("a number");
-  return number += cursor_.Next().text;
+  cursor_.Next();
 }
 
 void CreateParser::ColumnConstraint(ColumnState& state, CreateTable& table) {

@@ -112,7 +112,7 @@ TEST(SqlParserTest, NamesInEveryQuotingStyle) {
        "Größe; col straße type=TEXT; col ñandú ü type=INT"},
       {"CREATE TABLE t (key, desc, replace, action, rowid, left, current_timestamp)",
        "t; col key; col desc; col replace; col action; col rowid; col left; col current_timestamp"},
-      {"create table MixedCase (MiXed integer)", "MixedCase; col MiXed type=integer"},
+      {"create table MixedCase (MiXed integer)", "MixedCase; col MiXed type=INTEGER"},
       {"CREATE TEMP TABLE IF NOT EXISTS \"my db\".[t.x] (a)",
        "temp if-not-exists my db.t.x; col a"},
       {"CREATE TEMPORARY TABLE temp.t (a)", "temp temp.t; col a"},
@@ -120,15 +120,31 @@ TEST(SqlParserTest, NamesInEveryQuotingStyle) {
   for (const auto& c : cases) EXPECT_EQ(Dump(ParseCreateTable(c.sql)), c.dump) << c.sql;
 }
 
-TEST(SqlParserTest, DeclaredTypesTakeOneNormalForm) {
+// The declared type is SQLite's own reading of the type's text, which
+// follows characters, not tokens.
+TEST(SqlParserTest, DeclaredTypesAreWhatSqliteShows) {
   const Case cases[] = {
       {"CREATE TABLE t (a VARCHAR ( 50 ), b DECIMAL(10, 2), c UNSIGNED   BIG\nINT, d \"INT\")",
-       "t; col a type=VARCHAR(50); col b type=DECIMAL(10,2); col c type=UNSIGNED BIG INT; col d "
-       "type=INT"},
+       "t; col a type=VARCHAR ( 50 ); col b type=DECIMAL(10, 2); col c type=UNSIGNED   BIG\nINT; "
+       "col d type=INT"},
       {"CREATE TABLE t (a DECIMAL(+10,-2), b 'my type' (3), c INT KEY, d FLOAT(1.5e3))",
-       "t; col a type=DECIMAL(+10,-2); col b type=my type(3); col c type=INT KEY; col d "
+       "t; col a type=DECIMAL(+10,-2); col b type=my type; col c type=INT KEY; col d "
        "type=FLOAT(1.5e3)"},
-      {"CREATE TABLE t (a /*x*/ int /*y*/ ( /*z*/ 5 ) NOT NULL)", "t; col a type=int(5) not-null"},
+      {"CREATE TABLE t (a /*x*/ int /*y*/ ( /*z*/ 5 ) NOT NULL)",
+       "t; col a type=int /*y*/ ( /*z*/ 5 ) not-null"},
+      {"CREATE TABLE t (a \"VARCHAR\"(10), b \"my type\"(5), c \"a\"\"b\"(2), d `x` y)",
+       "t; col a type=VARCHAR; col b type=my type; col c type=a\"b; col d type=x"},
+      {"CREATE TABLE t (a INT /* c */ EGER, b [INTEGER](4), c [x] y, d 'text', e \"Real\")",
+       "t; col a type=INT /* c */ EGER; col b type=INTEGER](4; col c type=x] ; col d type=TEXT; "
+       "col e type=REAL"},
+      {"CREATE TABLE t (a abcdefghijalways, b abcdefghi always, c xgeneratedalways, d int "
+       "/*q*/ GENERATED ALWAYS AS (1), e GENERATED ALWAYS AS (2), f abcdefghijalways AS (3))",
+       "t; col a type=abcdefghij; col b type=abcdefghi; col c type=x; col d type=int /*q*/ "
+       "generated={1}; col e generated={2}; col f type=abcdefghij generated={3}"},
+      {"CREATE TABLE t (a int generated as (1), b generated, c int generated always not null, "
+       "d generated always int)",
+       "t; col a type=int generated generated={1}; col b type=generated; col c type=INT "
+       "not-null; col d type=generated always int"},
   };
   for (const auto& c : cases) EXPECT_EQ(Dump(ParseCreateTable(c.sql)), c.dump) << c.sql;
 }
@@ -402,6 +418,9 @@ CREATE TABLE [Order Lines] ( -- made by hand
 CREATE TABLE Größe (straße TEXT PRIMARY KEY, "ñ" REAL DEFAULT 1.5e3) WITHOUT ROWID;
 CREATE TABLE strict_t (a INTEGER, b TEXT NOT NULL, PRIMARY KEY (a AUTOINCREMENT)) STRICT;
 CREATE TABLE plain(a,b,c);
+CREATE TABLE odd_types (a "VARCHAR"(10), b 'my type' (5), c INT /* c */ EGER, d [INTEGER](4),
+  e [x] y, f abcdefghijalways, g int -- to the line's end
+  ( 3 ), h real GENERATED ALWAYS AS (1), i "INTEGER"(5) PRIMARY KEY);
 CREATE TABLE c2 (p, q, FOREIGN KEY (p, q) REFERENCES "par ent" (x, y) ON DELETE SET DEFAULT,
   FOREIGN KEY (p) REFERENCES plain ON UPDATE RESTRICT);
 CREATE INDEX "idx lines" ON [Order Lines] ("note" COLLATE BINARY DESC, parent);
@@ -412,11 +431,6 @@ CREATE INDEX idx_size ON Größe ("ñ");
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string WithoutBlanks(std::string text) {
-  std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
   return text;
 }
 
@@ -473,7 +487,7 @@ class SchemaFileTest : public ::testing::Test {
       ASSERT_LT(i, table.columns.size()) << table.name;
       const ColumnDef& column = table.columns[i];
       EXPECT_EQ(column.name, info.Text(0));
-      EXPECT_EQ(WithoutBlanks(column.declared_type), WithoutBlanks(info.Text(1))) << column.name;
+      EXPECT_EQ(column.declared_type, info.Text(1)) << column.name;
       int64_t pk = info.Int(4);
       // SQLite makes every key column of a table without rowid NOT NULL.
       EXPECT_EQ(column.not_null || (table.without_rowid && pk > 0), info.Int(2) != 0)
@@ -545,7 +559,7 @@ class SchemaFileTest : public ::testing::Test {
 
 TEST_F(SchemaFileTest, EveryTableReadsAsSqliteReportsIt) {
   auto tables = Definitions("table");
-  ASSERT_EQ(tables.size(), 7u);  // the six above and sqlite_sequence
+  ASSERT_EQ(tables.size(), 8u);  // the seven above and sqlite_sequence
   for (const auto& [name, sql] : tables) {
     CreateTable table = ParseCreateTable(sql);
     EXPECT_EQ(table.name, name);
