@@ -14,8 +14,8 @@
 #include "cli/passwords.h"
 #include "cli/signals.h"
 #include "cli/terminal_host.h"
-#include "dbupdate/dbupdate.h"
 #include "control/quarantine_file.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error_numbers.h"
 #include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
@@ -44,6 +44,7 @@ void Configure(DBUpdate& control, const UpdateOptions& options) {
   }
   if (options.language) control.SetLanguage(*options.language == Language::kSpanish ? 0 : 1);
   if (options.policy) control.SetRegisterDeletionForWrongValues(*options.policy);
+  if (options.memory_budget) control.SetMemoryBudget(*options.memory_budget);
   if (options.save_backup) control.SetSaveBackup(true);
   if (options.convert_old_versions) control.SetConvertOldVersions(true);
   if (options.summary) control.SetAutoShowSummary(true);
