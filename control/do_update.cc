@@ -127,7 +127,7 @@ class UpdateRun {
 
   // The engine's copies, index builds and the final compaction read and
   // write through this cache; SQLite's sorts take as much again.
-  void SizeCache(dao::Database& database) {
+  void SizeCache(dao::SqliteDatabase& database) {
     const int64_t kib = int64_t{control_.memory_budget_} * 1024 / 2;
     database.connection().Exec("PRAGMA cache_size = -" + std::to_string(kib));
   }
