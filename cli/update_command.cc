@@ -20,6 +20,7 @@
 #include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
+#include "messages/run_stop.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -58,7 +59,10 @@ std::optional<std::string> PasswordFor(const std::string& path, const PasswordSo
                                        Language language) {
   if (std::optional<std::string> password = PasswordFrom(source)) return password;
   if (configured || !terminal.Interactive() || !HasPasswordLock(path)) return std::nullopt;
-  return PromptPassword(terminal, language, path);
+  std::optional<std::string> typed = PromptPassword(terminal, language, path);
+  // An interrupt at the prompt ends the command as one during the run does.
+  if (!typed && StopSignal() != 0) throw RunCancelledError();
+  return typed;
 }
 
 void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Terminal& terminal) {
@@ -205,6 +209,10 @@ int RunUpdate(const Arguments& arguments) {
   }
   const bool stopped_by_signal = error && error->number() == kErrUserInterrupt && StopSignal() != 0;
   if (stopped_by_signal) {
+    // The ^C the terminal echoed at the start of a line gets that line to itself.
+    if (StopSignal() == SIGINT && LineEndedAtSignal() && terminal.EchoesControlCharacters()) {
+      terminal.Write("\n");
+    }
     error = Error(kErrUserInterrupt, GetMessage(kMsgRunInterrupted) + SignalName(StopSignal()),
                   error->source());
   }
