@@ -7,6 +7,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/storage/file_format.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -117,7 +118,8 @@ void Catalog::FlushAll() {
 
 void Catalog::BeginTransaction() {
   if (in_transaction_)
-    Fail(3003, "Could not start transaction; too many transactions already nested.");
+    Fail(kErrTooManyTransactions,
+         "Could not start transaction; too many transactions already nested.");
   connection_.Exec("PRAGMA foreign_keys = OFF");
   connection_.Exec("BEGIN IMMEDIATE");
   in_transaction_ = true;
@@ -125,7 +127,7 @@ void Catalog::BeginTransaction() {
 
 void Catalog::CommitTransaction() {
   if (!in_transaction_)
-    Fail(3034,
+    Fail(kErrNoTransaction,
          "You tried to commit or roll back a transaction without first beginning a transaction.");
   FlushAll();
   connection_.Exec("COMMIT");
@@ -135,7 +137,7 @@ void Catalog::CommitTransaction() {
 
 void Catalog::RollbackTransaction() {
   if (!in_transaction_)
-    Fail(3034,
+    Fail(kErrNoTransaction,
          "You tried to commit or roll back a transaction without first beginning a transaction.");
   connection_.Exec("ROLLBACK");
   keys_.Clear();

@@ -10,6 +10,7 @@
 #include "dao/model/objects.h"
 #include "dao/sql/column_rename.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -25,9 +26,9 @@ FieldSpec* FindFieldLike(TableSpec& table, std::string_view name) {
 }  // namespace
 
 int64_t FieldChanges::Append(TableState& table, FieldSpec field) {
-  if (field.name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (field.name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
   if (FindFieldLike(table.spec, field.name)) {
-    Fail(3191, "Can't define field '" + field.name + "' more than once.");
+    Fail(kErrFieldDefinedTwice, "Can't define field '" + field.name + "' more than once.");
   }
   DeclaredType(field.type, field.size, false);
   if (field.default_text) ValidateExpression(*field.default_text, true, field.name);
@@ -77,19 +78,21 @@ int64_t FieldChanges::Append(TableState& table, FieldSpec field) {
 
 void FieldChanges::Delete(TableState& table, const std::string& name) {
   FieldSpec* field = FindField(table.spec, name);
-  if (!field) Fail(3265, "Item not found in this collection: field '" + name + "'.");
+  if (!field) Fail(kErrItemNotFound, "Item not found in this collection: field '" + name + "'.");
   for (const auto& index : table.spec.indexes) {
     if (IndexUses(index, name)) {
-      Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" +
-                     name + "' is in index '" + index.name + "'.");
+      Fail(kErrFieldInIndex,
+           "Can't delete a field that is part of an index or is needed by the system: '" + name +
+               "' is in index '" + index.name + "'.");
     }
   }
   for (const auto& relation : catalog_.relations_) {
     for (const auto& pair : relation->spec.fields) {
       if ((relation->spec.table == table.spec.name && pair.name == name) ||
           (relation->spec.foreign_table == table.spec.name && pair.foreign_name == name)) {
-        Fail(3280, "Can't delete a field that is part of an index or is needed by the system: '" +
-                       name + "' is in relationship '" + relation->spec.name + "'.");
+        Fail(kErrFieldInIndex,
+             "Can't delete a field that is part of an index or is needed by the system: '" + name +
+                 "' is in relationship '" + relation->spec.name + "'.");
       }
     }
   }
@@ -117,9 +120,9 @@ void FieldChanges::Rename(TableState& table, int64_t uid, const std::string& nam
     if (f.uid == uid) field = &f;
   }
   if (!field || field->name == name) return;
-  if (name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
   if (FieldSpec* other = FindFieldLike(table.spec, name); other && other->uid != uid) {
-    Fail(3191, "Can't define field '" + name + "' more than once.");
+    Fail(kErrFieldDefinedTwice, "Can't define field '" + name + "' more than once.");
   }
   const std::string old = field->name;
   Catalog::Change change(catalog_);
@@ -173,14 +176,15 @@ void FieldChanges::Change(TableState& table, const FieldSpec& changed) {
   for (auto& f : table.spec.fields) {
     if (f.uid == changed.uid) field = &f;
   }
-  if (!field) Fail(3265, "Item not found in this collection: field '" + changed.name + "'.");
+  if (!field)
+    Fail(kErrItemNotFound, "Item not found in this collection: field '" + changed.name + "'.");
   if (changed.default_text) ValidateExpression(*changed.default_text, true, field->name);
   if (!changed.validation_rule.empty()) {
     ValidateExpression(changed.validation_rule, false, field->name);
   }
   const IndexSpec* key = PrimaryIndex(table.spec);
   if (!changed.required && field->required && key && IndexUses(*key, field->name)) {
-    Fail(3057,
+    Fail(kErrPropertyNotSettable,
          "Required can't be cleared on field '" + field->name + "': it is in the primary key.");
   }
   // Rows that hold no value keep their nulls, as the desktop engine keeps

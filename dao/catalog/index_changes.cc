@@ -9,6 +9,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/sql/sql_ast.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -52,7 +53,7 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
       return index.uid;
     } catch (const Error& error) {
       if (!was_pending) {
-        if (error.number() == 3022) FailDuplicates(table, index);
+        if (error.number() == kErrDuplicateValue) FailDuplicates(table, index);
         throw;
       }
     }
@@ -69,7 +70,8 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
   try {
     Add(table, index, false);
   } catch (const Error& error) {
-    if (error.number() == 3022 && index.unique && !was_pending) FailDuplicates(table, index);
+    if (error.number() == kErrDuplicateValue && index.unique && !was_pending)
+      FailDuplicates(table, index);
     throw;
   }
   return index.uid;
@@ -78,39 +80,44 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
 void IndexChanges::CheckNew(TableState& table, IndexSpec& index) {
   // SQLite takes any name for an index, "" too: a file's own are kept.
   for (const auto& other : table.spec.indexes) {
-    if (SameName(other.name, index.name)) Fail(3284, "Index '" + index.name + "' already exists.");
+    if (SameName(other.name, index.name))
+      Fail(kErrIndexNameTaken, "Index '" + index.name + "' already exists.");
   }
-  if (index.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  if (index.fields.empty())
+    Fail(kErrNoFieldDefined, "No field defined--cannot append TableDef or Index.");
   for (size_t i = 0; i < index.fields.size(); ++i) {
     index.fields[i].expression = !FindField(table.spec, index.fields[i].name) && !index.primary &&
                                  IsExpressionTerm(index.fields[i].name);
     if (!index.fields[i].expression && !FindField(table.spec, index.fields[i].name)) {
-      Fail(3265, "Item not found in this collection: field '" + index.fields[i].name +
-                     "' of index '" + index.name + "'.");
+      Fail(kErrItemNotFound, "Item not found in this collection: field '" + index.fields[i].name +
+                                 "' of index '" + index.name + "'.");
     }
     for (size_t j = 0; j < i; ++j) {
       if (index.fields[i].name == index.fields[j].name) {
-        Fail(3191, "Can't define field '" + index.fields[i].name + "' more than once.");
+        Fail(kErrFieldDefinedTwice,
+             "Can't define field '" + index.fields[i].name + "' more than once.");
       }
     }
   }
-  if (index.primary && PrimaryIndex(table.spec)) Fail(3283, "Primary key already exists.");
+  if (index.primary && PrimaryIndex(table.spec))
+    Fail(kErrPrimaryKeyExists, "Primary key already exists.");
   if (index.primary && !index.where.empty())
-    Fail(3219, "Invalid operation: a primary key holds every row.");
+    Fail(kErrInvalidOperation, "Invalid operation: a primary key holds every row.");
   ValidateIndexTexts(index);
   NormaliseIndex(index);
   if ((index.primary || index.required) &&
       catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
                    NullTest(index.fields, " IS NULL", " OR ") + " LIMIT 1")) {
-    Fail(3058, "Index or primary key '" + index.name + "' of table '" + table.spec.name +
-                   "' can't contain a Null value.");
+    Fail(kErrNullInKey, "Index or primary key '" + index.name + "' of table '" + table.spec.name +
+                            "' can't contain a Null value.");
   }
 }
 
 void IndexChanges::FailDuplicates(const TableState& table, const IndexSpec& index) const {
-  Fail(3022, "The changes you requested to the table '" + table.spec.name +
-                 "' were not successful because they would create duplicate values in the index '" +
-                 index.name + "'.");
+  Fail(kErrDuplicateValue,
+       "The changes you requested to the table '" + table.spec.name +
+           "' were not successful because they would create duplicate values in the index '" +
+           index.name + "'.");
 }
 
 void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
@@ -150,23 +157,24 @@ void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldS
     if (i.uid == uid) index = &i;
   }
   if (!index)
-    Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+    Fail(kErrObjectInvalid,
+         "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
   if (index->foreign) {
-    Fail(3281, "Can't change index '" + index->name + "': it is used in relationship '" +
-                   index->name + "'.");
+    Fail(kErrIndexUsedByRelation, "Can't change index '" + index->name +
+                                      "': it is used in relationship '" + index->name + "'.");
   }
   FieldSpec* column = FindField(table.spec, field.name);
   if (!column) {
-    Fail(3265, "Item not found in this collection: field '" + field.name + "' of index '" +
-                   index->name + "'.");
+    Fail(kErrItemNotFound, "Item not found in this collection: field '" + field.name +
+                               "' of index '" + index->name + "'.");
   }
   if (IndexUses(*index, field.name))
-    Fail(3191, "Can't define field '" + field.name + "' more than once.");
+    Fail(kErrFieldDefinedTwice, "Can't define field '" + field.name + "' more than once.");
   if ((index->primary || index->required) &&
       catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
                    QuoteIdentifier(field.name) + " IS NULL LIMIT 1")) {
-    Fail(3058, "Index or primary key '" + index->name + "' of table '" + table.spec.name +
-                   "' can't contain a Null value.");
+    Fail(kErrNullInKey, "Index or primary key '" + index->name + "' of table '" + table.spec.name +
+                            "' can't contain a Null value.");
   }
   Catalog::Change change(catalog_);
   const IndexSpec before = *index;
@@ -199,10 +207,12 @@ void IndexChanges::SetStored(TableState& table, int64_t uid, bool stored) {
     if (i.uid == uid) index = &i;
   }
   if (!index)
-    Fail(3420, "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+    Fail(kErrObjectInvalid,
+         "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
   if (stored == !index->virtual_only) return;
   if (!index->foreign) {
-    Fail(3219, "Invalid operation: index '" + index->name + "' is held by the file.");
+    Fail(kErrInvalidOperation,
+         "Invalid operation: index '" + index->name + "' is held by the file.");
   }
   Catalog::Change change(catalog_);
   const IndexSpec before = *index;
@@ -227,11 +237,11 @@ void IndexChanges::SetStored(TableState& table, int64_t uid, bool stored) {
 
 void IndexChanges::Delete(TableState& table, const std::string& name) {
   IndexSpec* index = FindIndex(table.spec, name);
-  if (!index) Fail(3265, "Item not found in this collection: index '" + name + "'.");
+  if (!index) Fail(kErrItemNotFound, "Item not found in this collection: index '" + name + "'.");
   for (const auto& relation : catalog_.relations_) {
     const RelationSpec& r = relation->spec;
     if (index->foreign && r.name == name && r.foreign_table == table.spec.name) {
-      Fail(3281,
+      Fail(kErrIndexUsedByRelation,
            "Can't delete this index or table. It is either the current index or is used in a "
            "relationship: '" +
                r.name + "'.");
@@ -239,8 +249,8 @@ void IndexChanges::Delete(TableState& table, const std::string& name) {
     std::set<std::string> referenced;
     for (const auto& pair : r.fields) referenced.insert(pair.name);
     if (r.table == table.spec.name && index->unique && NameSet(index->fields) == referenced) {
-      Fail(3303, "Can't delete or change index '" + name + "': it is used in relationship '" +
-                     r.name + "'.");
+      Fail(kErrIndexInRelationship, "Can't delete or change index '" + name +
+                                        "': it is used in relationship '" + r.name + "'.");
     }
   }
   const int64_t uid = index->uid;

@@ -7,6 +7,7 @@
 #include "dao/convert/type_map.h"
 #include "dao/model/objects.h"
 #include "dao/records/bulk_delete.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -60,7 +61,8 @@ int64_t PendingTables::CopyColumns(TableState& table, const std::vector<FieldCop
       if (field.uid == copy.source_uid) source = &field;
       if (field.uid == copy.target_uid) target = &field;
     }
-    if (!source || !target) Fail(3265, "Item not found in this collection: a field of the copy.");
+    if (!source || !target)
+      Fail(kErrItemNotFound, "Item not found in this collection: a field of the copy.");
     if (target->attributes & dbAutoIncrField) continue;
     fills.emplace_back(target->uid, CopyFill(table, *source, *target));
   }

@@ -7,6 +7,7 @@
 #include "dao/catalog/relation_store.h"
 #include "dao/model/objects.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -20,29 +21,33 @@ void RelationChanges::Append(RelationSpec relation) {
 }
 
 RelationChanges::Sides RelationChanges::Checked(const RelationSpec& relation) const {
-  if (relation.name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (relation.name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
   for (const auto& other : catalog_.relations_) {
     if (SameName(other->spec.name, relation.name)) {
-      Fail(3012, "Object '" + relation.name + "' already exists.");
+      Fail(kErrObjectExists, "Object '" + relation.name + "' already exists.");
     }
   }
   Sides sides{
       catalog_.FindTable(relation.table), catalog_.FindTable(relation.foreign_table), {}, {}};
   if (!sides.primary)
-    Fail(3011, "The database engine could not find the object '" + relation.table + "'.");
+    Fail(kErrObjectNotFound,
+         "The database engine could not find the object '" + relation.table + "'.");
   if (!sides.foreign)
-    Fail(3011, "The database engine could not find the object '" + relation.foreign_table + "'.");
-  if (relation.fields.empty()) Fail(3366, "Can't append a relation with no fields defined.");
+    Fail(kErrObjectNotFound,
+         "The database engine could not find the object '" + relation.foreign_table + "'.");
+  if (relation.fields.empty())
+    Fail(kErrRelationWithoutFields, "Can't append a relation with no fields defined.");
   for (const auto& pair : relation.fields) {
     const FieldSpec* p = FindField(sides.primary->spec, pair.name);
     const FieldSpec* f = FindField(sides.foreign->spec, pair.foreign_name);
     if (!p || !f) {
-      Fail(3265, "Item not found in this collection: field '" +
-                     (p ? pair.foreign_name : pair.name) + "' of relation '" + relation.name +
-                     "'.");
+      Fail(kErrItemNotFound, "Item not found in this collection: field '" +
+                                 (p ? pair.foreign_name : pair.name) + "' of relation '" +
+                                 relation.name + "'.");
     }
     if (p->type != f->type) {
-      Fail(3368, "Relationship must be on the same number of fields with the same data types.");
+      Fail(kErrRelationFieldsMismatch,
+           "Relationship must be on the same number of fields with the same data types.");
     }
     sides.referenced.push_back({pair.name, false, "", false});
     sides.own.push_back({pair.foreign_name, false, "", false});
@@ -64,7 +69,7 @@ void RelationChanges::CheckKeyIndexes(const RelationSpec& relation, const Sides&
   for (const auto* table : {sides.primary.get(), sides.foreign.get()}) {
     for (const auto& index : table->spec.indexes) {
       if (SameName(index.name, relation.name)) {
-        Fail(3284,
+        Fail(kErrIndexNameTaken,
              "Index '" + relation.name + "' already exists in table '" + table->spec.name + "'.");
       }
     }
@@ -75,8 +80,9 @@ void RelationChanges::CheckKeyIndexes(const RelationSpec& relation, const Sides&
                                     NameSet(index.fields) == NameSet(sides.referenced));
   }
   if (!unique_found) {
-    Fail(3609, "No unique index found for the referenced field of the primary table '" +
-                   relation.table + "'.");
+    Fail(kErrNoUniqueIndex,
+         "No unique index found for the referenced field of the primary table '" + relation.table +
+             "'.");
   }
 }
 
@@ -93,9 +99,10 @@ void RelationChanges::CheckNoOrphans(const RelationSpec& relation, const Sides& 
                    NullTest(sides.own, " IS NOT NULL", " AND ").insert(0, "") +
                    " AND NOT EXISTS (SELECT 1 FROM " + catalog_.RowSource(*sides.primary) +
                    " AS p WHERE " + match + ") LIMIT 1")) {
-    Fail(3201, "You can't add or change a record because a related record is required in table '" +
-                   relation.table + "': records of '" + relation.foreign_table +
-                   "' break relation '" + relation.name + "'.");
+    Fail(kErrRecordsBreakRule,
+         "You can't add or change a record because a related record is required in table '" +
+             relation.table + "': records of '" + relation.foreign_table + "' break relation '" +
+             relation.name + "'.");
   }
 }
 
@@ -133,7 +140,8 @@ void RelationChanges::AppendEnforced(RelationSpec relation, const Sides& sides) 
 
 void RelationChanges::Delete(const std::string& name) {
   auto relation = catalog_.FindRelation(name);
-  if (!relation) Fail(3265, "Item not found in this collection: relation '" + name + "'.");
+  if (!relation)
+    Fail(kErrItemNotFound, "Item not found in this collection: relation '" + name + "'.");
   auto foreign = catalog_.FindTable(relation->spec.foreign_table);
   Catalog::Change change(catalog_);
   EraseRelationSettings(catalog_.connection_, name);

@@ -5,6 +5,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/sql/sql_tokenizer.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 namespace {
@@ -34,7 +35,7 @@ std::vector<std::string> Normalised(std::string_view sql) {
 }
 
 [[noreturn]] void Refuse(const StoredStatement& statement, const std::string& why) {
-  throw Error(3075,
+  throw Error(kErrExpressionSyntax,
               "The " + statement.type + " '" + statement.name + "' can't be made: " + why + ".",
               kErrorSource);
 }

@@ -11,6 +11,7 @@
 #include "dao/model/objects.h"
 #include "dao/storage/system_table.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -27,23 +28,25 @@ void TableChanges::Append(TableSpec spec) {
 }
 
 void TableChanges::CheckNew(TableSpec& spec) const {
-  if (spec.name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (spec.name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
   for (const auto& table : catalog_.tables_) {
     if (SameName(table->spec.name, spec.name)) {
-      Fail(3010, "Table '" + spec.name + "' already exists.");
+      Fail(kErrTableExists, "Table '" + spec.name + "' already exists.");
     }
   }
   if (catalog_.schema_format() < 4) {
-    Fail(3310,
+    Fail(kErrFormatRefuses,
          "This property isn't supported for external data sources or for databases created with a "
          "previous version of the database engine.");
   }
-  if (spec.fields.empty()) Fail(3264, "No field defined--cannot append TableDef or Index.");
+  if (spec.fields.empty())
+    Fail(kErrNoFieldDefined, "No field defined--cannot append TableDef or Index.");
   ValidateDeclaration(DeclarationOf(spec), spec.name);
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (SameName(spec.fields[i].name, spec.fields[j].name)) {
-        Fail(3191, "Can't define field '" + spec.fields[i].name + "' more than once.");
+        Fail(kErrFieldDefinedTwice,
+             "Can't define field '" + spec.fields[i].name + "' more than once.");
       }
     }
   }
@@ -51,7 +54,7 @@ void TableChanges::CheckNew(TableSpec& spec) const {
   for (auto& index : spec.indexes) {
     NormaliseIndex(index);
     if (!index.primary) continue;
-    if (++primaries > 1) Fail(3283, "Primary key already exists.");
+    if (++primaries > 1) Fail(kErrPrimaryKeyExists, "Primary key already exists.");
     for (const auto& key_field : index.fields) {
       if (FieldSpec* field = FindField(spec, key_field.name)) field->required = true;
     }
@@ -97,11 +100,12 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
 
 void TableChanges::Delete(const std::string& name) {
   auto table = catalog_.FindTable(name);
-  if (!table) Fail(3265, "Item not found in this collection: table '" + name + "'.");
+  if (!table) Fail(kErrItemNotFound, "Item not found in this collection: table '" + name + "'.");
   for (const auto& relation : catalog_.relations_) {
     if (relation->spec.table == name || relation->spec.foreign_table == name) {
-      Fail(3281, "Can't delete table '" + name + "': it is used in relationship '" +
-                     relation->spec.name + "'.");
+      Fail(kErrIndexUsedByRelation, "Can't delete table '" + name +
+                                        "': it is used in relationship '" + relation->spec.name +
+                                        "'.");
     }
   }
   Catalog::Change change(catalog_);
@@ -140,10 +144,10 @@ void TableChanges::SetDeclaration(TableState& table, const TableDeclaration& dec
 
 void TableChanges::Rename(TableState& table, const std::string& name) {
   if (name == table.spec.name) return;
-  if (name.empty()) Fail(3125, "'' isn't a valid name.");
+  if (name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
   for (const auto& other : catalog_.tables_) {
     if (other.get() != &table && SameName(other->spec.name, name)) {
-      Fail(3010, "Table '" + name + "' already exists.");
+      Fail(kErrTableExists, "Table '" + name + "' already exists.");
     }
   }
   const std::string old = table.spec.name;

@@ -9,6 +9,7 @@
 #include "dao/catalog/schema_sql.h"
 #include "dao/storage/system_table.h"
 #include "dbupdate/error.h"
+#include "dbupdate/error_numbers.h"
 
 namespace dbupdate::dao {
 
@@ -75,7 +76,7 @@ void TableRebuild::FailOnNewViolations(const TableState& table,
   for (const auto& [tables, count] : after) {
     auto old = before.find(tables);
     if (count > (old == before.end() ? 0 : old->second)) {
-      Fail(3201,
+      Fail(kErrRecordsBreakRule,
            "You can't add or change a record because a related record is required in table '" +
                tables.second + "': the rebuild of '" + table.spec.name + "' leaves records of '" +
                tables.first + "' without one.");

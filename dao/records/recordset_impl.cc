@@ -286,7 +286,7 @@ void TableRecordset::Update() {
 void TableRecordset::ThrowWriteError(const Error& error) const {
   const std::string& text = error.description();
   switch (error.number()) {
-    case 3317: {
+    case kErrValidationRuleBroken: {
       // A named check is a validation rule whose name is its validation text.
       const std::size_t at = text.find(kCheckFailed);
       const std::string rule = at == std::string::npos ? "" : text.substr(at + kCheckFailed.size());
@@ -299,7 +299,7 @@ void TableRecordset::ThrowWriteError(const Error& error) const {
                       "'. Enter a value that the expression for this field can accept.",
                   kErrorSource);
     }
-    case 3022:
+    case kErrDuplicateValue:
       throw Error(kErrDuplicateValue,
                   "The changes you requested to the table were not successful because they would "
                   "create duplicate values in the index, primary key, or relationship. Change the "
@@ -325,7 +325,7 @@ void TableRecordset::Delete() {
   try {
     remove.Step();
   } catch (const Error& error) {
-    if (error.number() != 3201) throw;
+    if (error.number() != kErrRecordsBreakRule) throw;
     throw Error(kErrRelatedRecordsExist,
                 "The record cannot be deleted or changed because table '" + table_ +
                     "' includes related records.",

@@ -13,7 +13,8 @@
 namespace dbupdate::dao {
 
 void ThrowWriteFailure(const std::string& path, int error_code) {
-  const int32_t number = error_code == ENOSPC || error_code == EDQUOT ? 3026 : 3043;
+  const int32_t number =
+      error_code == ENOSPC || error_code == EDQUOT ? kErrDatabaseDiskFull : kErrDiskOrNetwork;
   throw Error(number, "Cannot write '" + path + "': " + std::strerror(error_code), kErrorSource);
 }
 
