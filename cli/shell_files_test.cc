@@ -200,6 +200,36 @@ TEST_F(ShellFilesTest, AnOldRowIsEditedAfterANewRequiredField) {
               ::testing::ElementsAre("0"));
 }
 
+// Every field the run makes Required over rows that hold no value for it
+// (new, made Required in place, rebuilt) is named in the account with the
+// count of those rows; a field a default fills is not, nor is any in the
+// second run, which changes nothing.
+TEST_F(ShellFilesTest, TheAccountNamesEachRequiredFieldThatKeepsNulls) {
+  Make(
+      "CREATE TABLE s (uid INTEGER PRIMARY KEY, mode TEXT NOT NULL, kind TEXT NOT NULL"
+      " DEFAULT 'plain', other TEXT NOT NULL, price REAL NOT NULL);",
+      "CREATE TABLE s (uid INTEGER PRIMARY KEY, other TEXT, price TEXT);"
+      "INSERT INTO s VALUES (1, NULL, '1.5'), (2, 'a', NULL), (3, NULL, NULL), (4, 'b', '2');");
+  const CommandResult first = Update();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  const std::regex warning(
+      R"re(\{"action": "notSet", "object": "field", "table": "s", "name": "([a-z]+)", "count": ([0-9]+), "text": "([^"]*)"\})re");
+  std::vector<std::string> named;
+  for (std::sregex_iterator it(first.out.begin(), first.out.end(), warning), end; it != end; ++it) {
+    named.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_THAT((*it)[3].str(), ::testing::HasSubstr("The field " + (*it)[1].str() +
+                                                     " of table s keeps its null values in " +
+                                                     (*it)[2].str() + " records"));
+  }
+  EXPECT_THAT(named, ::testing::UnorderedElementsAre("mode 4", "other 2", "price 2"));
+  EXPECT_THAT(Target("SELECT count(*) FROM s WHERE mode IS NULL OR kind IS NULL;"),
+              ::testing::ElementsAre("4"));
+  ExpectConverges();
+  const CommandResult again = Update();
+  EXPECT_THAT(again.out, ::testing::HasSubstr("\"warnings\": []"));
+  ExpectFileSound("after the runs");
+}
+
 // Once no row holds a null, a later rebuild declares the field NOT NULL in
 // the table itself and the guard goes.
 TEST_F(ShellFilesTest, ARequiredFieldWithoutNullsIsDeclaredNotNull) {
@@ -253,6 +283,79 @@ TEST_F(ShellFilesTest, TwoTablesWithTheSameUniqueColumnsAreRebuiltInOneRun) {
                      " AND sql IS NOT NULL;"),
               ::testing::ElementsAre("0"));
   EXPECT_NE(RunShell(target_, "INSERT INTO items VALUES (3, 1, 'A', 'z');").status, 0);
+}
+
+// UNIQUE constraints arrive as the reference declares them, at their column
+// or among the table's constraints, named or not, in a new table as in an
+// existing one, in the place of an index of its own and the other way round;
+// the rows stay and the constraints hold.
+TEST_F(ShellFilesTest, UniqueConstraintsEndAsDeclared) {
+  const char* const reference =
+      "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT,"
+      " code TEXT CONSTRAINT one_code UNIQUE, other TEXT UNIQUE,"
+      " CONSTRAINT one_key UNIQUE (libraryID, key), UNIQUE (key, other));"
+      "CREATE TABLE colls (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, other TEXT UNIQUE,"
+      " UNIQUE (libraryID, key));"
+      "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);"
+      "CREATE UNIQUE INDEX plain_c ON plain (c);";
+  const std::string plain_rows = "INSERT INTO plain VALUES (1, 'a'), (2, 'b');";
+  const std::string other_rows =
+      "INSERT INTO items VALUES (1, 1, 'A', 'c1', 'o1'), (2, 1, 'B', 'c2', 'o2');"
+      "INSERT INTO colls VALUES (1, 1, 'A', 'o1'), (2, 2, 'A', 'o2');";
+  struct Case {
+    const char* what;
+    const char* target;
+    bool new_tables;  // items and colls: their rows come after the run
+  };
+  const Case cases[] = {
+      {"new tables", "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);", true},
+      {"existing tables without them",
+       "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, code TEXT,"
+       " other TEXT);"
+       "CREATE TABLE colls (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, other TEXT);"
+       "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);",
+       false},
+      {"indexes of their own in their place and a constraint in an index's",
+       "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, code TEXT,"
+       " other TEXT);"
+       "CREATE UNIQUE INDEX one_code ON items (code);"
+       "CREATE UNIQUE INDEX Unique_other ON items (other);"
+       "CREATE UNIQUE INDEX one_key ON items (libraryID, key);"
+       "CREATE TABLE colls (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, other TEXT UNIQUE,"
+       " UNIQUE (libraryID, key));"
+       "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT CONSTRAINT plain_c UNIQUE);",
+       false},
+      {"named where unnamed, of the table where at the column",
+       "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, code TEXT,"
+       " other TEXT CONSTRAINT Unique_other UNIQUE, CONSTRAINT one_code UNIQUE (code),"
+       " CONSTRAINT one_key UNIQUE (libraryID, key), UNIQUE (key, other));"
+       "CREATE TABLE colls (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, other TEXT,"
+       " UNIQUE (other), CONSTRAINT Unique_libraryID_key UNIQUE (libraryID, key));"
+       "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);"
+       "CREATE UNIQUE INDEX plain_c ON plain (c);",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    reference_ = dir.File("ref.db");
+    target_ = dir.File("app.db");
+    Make(reference, c.target + plain_rows + (c.new_tables ? "" : other_rows));
+    ExpectConverges();
+    ExpectDeclaredAsReference();
+    if (c.new_tables) Target(other_rows);
+    EXPECT_THAT(Target("SELECT * FROM plain ORDER BY id;"), ::testing::ElementsAre("1|a", "2|b"));
+    EXPECT_THAT(Target("SELECT * FROM items ORDER BY id;"),
+                ::testing::ElementsAre("1|1|A|c1|o1", "2|1|B|c2|o2"));
+    for (const char* refused :
+         {"INSERT INTO items VALUES (9, 1, 'A', 'x', 'y');",
+          "INSERT INTO items VALUES (8, 5, 'Z', 'c1', 'y');",
+          "INSERT INTO items VALUES (7, 5, 'Y', 'x', 'o1');",
+          "INSERT INTO colls VALUES (9, 1, 'A', 'o9');",
+          "INSERT INTO colls VALUES (8, 5, 'Z', 'o1');", "INSERT INTO plain VALUES (9, 'a');"}) {
+      EXPECT_NE(RunShell(target_, refused).status, 0) << refused;
+    }
+  }
 }
 
 // A relation over a column the application already indexes adds no index

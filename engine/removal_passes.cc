@@ -38,6 +38,18 @@ enum class IndexVerdict { kKeep, kObsolete, kFieldsDiffer, kPropertiesDiffer };
 
 bool Descending(dao::Field& field) { return (field.Attributes() & dao::dbDescending) != 0; }
 
+// Declared alike by the file: an index of its own, or the same UNIQUE
+// constraint of the table's statement, named or not.
+bool DeclaredAlike(dao::Index& index, dao::Index& reference) {
+  for (const char* property : {"Constraint", "ConstraintNamed"}) {
+    if (index.Properties().Item(property)->GetValue() !=
+        reference.Properties().Item(property)->GetValue()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The index holds the reference's terms in their order, each sorted and
@@ -179,7 +191,8 @@ void CActualizadorBase::IndexRemoval(dao::Database& target, dao::TableDef& refer
              index->Primary() != reference_index->Primary() ||
              index->Required() != reference_index->Required() ||
              index->Unique() != reference_index->Unique() ||
-             IndexShapeDiffers(reference_table, *index, *reference_index))) {
+             IndexShapeDiffers(reference_table, *index, *reference_index) ||
+             !DeclaredAlike(*index, *reference_index))) {
           verdict = IndexVerdict::kPropertiesDiffer;
         }
       }

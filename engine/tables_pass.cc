@@ -106,6 +106,8 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
     auto field = table.Fields().Item(name);
     if (DefinitionsDiffer(*field, reference_field)) {
       campos_a_cambiar_.push_back(name);
+      // The rebuilt field keeps the nulls it holds, as an appended one does.
+      if (!field->Required() && reference_field.Required()) made_required_.push_back(name);
       AddToCounter(Counter::UpdatedFields, 1);
       Change rebuilt = FieldEntry(ChangeAction::kRebuilt, table.Name(), *field);
       rebuilt.new_declaration =
@@ -142,7 +144,10 @@ void CActualizadorBase::FieldStep(dao::TableDef& table, dao::Field& reference_fi
   table.Fields().Append(field);
   NoteChange();
   AddToCounter(Counter::AddedFields, 1);
-  if (!new_table) Report(FieldEntry(ChangeAction::kAdded, table.Name(), *field));
+  if (new_table) return;
+  Report(FieldEntry(ChangeAction::kAdded, table.Name(), *field));
+  // Old rows get no value unless a default gives one: counted once the key is made.
+  if (reference_field.Required()) made_required_.push_back(name);
 }
 
 Change CActualizadorBase::FieldEntry(ChangeAction action, const std::string& table,
@@ -164,7 +169,8 @@ void CActualizadorBase::WarnOfNullsKept(dao::Database& target, const std::string
         ReadForReport([&] { return target.CountRows(table) - target.CountValues(table, name); });
     if (nulls && *nulls > 0) {
       Warn(ChangeAction::kNotSet, ChangeObject::kField, table, name,
-           AboutField(table, name) + GetMessage(96), nulls);
+           AboutField(table, name) + GetMessage(96) + std::to_string(*nulls) + GetMessage(98),
+           nulls);
     }
   }
 }

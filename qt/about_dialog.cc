@@ -62,11 +62,17 @@ AboutDialog::AboutDialog(Host& host, QWidget* parent)
   image->setGeometry(scale(kImage));
   image->setPixmap(ControlPicture());
   image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  MakeLabel(this, "lbl1", Message(64), kProduct);
-  MakeLabel(this, "lbl2", Message(72), kRights);
-  MakeLabel(this, "lbl4", Message(69), kHomePageLabel)->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  // The texts may widen as far as the picture's margin from the right edge.
+  const int right_edge = width() - scale(kImage.x());
+  FitText(*MakeLabel(this, "lbl1", Message(64), kProduct), right_edge);
+  FitText(*MakeLabel(this, "lbl2", Message(72), kRights), right_edge);
+  // "Homepage:" ends where the link begins: a longer one takes more lines.
+  QLabel* homepage = MakeLabel(this, "lbl4", Message(69), kHomePageLabel);
+  homepage->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  FitText(*homepage, homepage->geometry().right());
   link_ = MakeLabel(this, "lblLinkHomePage", kHomePage, kLink);
   StyleAsLink(*link_);
+  FitText(*link_, width());
   link_->installEventFilter(this);
   auto* ok = new QPushButton(Message(70), this);
   ok->setObjectName("cmdOk");

@@ -26,10 +26,12 @@ class DBUpdateWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString DBRef READ DBRef WRITE SetDBRef NOTIFY DBRefChanged)
   Q_PROPERTY(QString DBToUpdate READ DBToUpdate WRITE SetDBToUpdate NOTIFY DBToUpdateChanged)
-  Q_PROPERTY(
-      QString DBRefPassword READ DBRefPassword WRITE SetDBRefPassword NOTIFY DBRefPasswordChanged)
+  // Not designable: a form designer would keep them in clear in its files
+  // and in the programs built from them. A program sets them at run time.
+  Q_PROPERTY(QString DBRefPassword READ DBRefPassword WRITE SetDBRefPassword NOTIFY
+                 DBRefPasswordChanged DESIGNABLE false)
   Q_PROPERTY(QString DBToUpdatePassword READ DBToUpdatePassword WRITE SetDBToUpdatePassword NOTIFY
-                 DBToUpdatePasswordChanged)
+                 DBToUpdatePasswordChanged DESIGNABLE false)
   Q_PROPERTY(bool AutoShowSummary READ AutoShowSummary WRITE SetAutoShowSummary NOTIFY
                  AutoShowSummaryChanged)
   Q_PROPERTY(bool RunHide READ RunHide WRITE SetRunHide NOTIFY RunHideChanged)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "qt/window_placement.h"
 
@@ -18,6 +19,8 @@ constexpr QRect kUsage(480, 90, 3615, 855);
 constexpr QRect kSample(480, 1020, 4575, 855);
 constexpr QRect kDontShow(240, 2520, 2895, 375);
 constexpr QRect kOk(3720, 2640, 1275, 315);
+// The least room between two controls side by side.
+constexpr int kGap = 60;
 
 QString Blanks(int count) { return QString(count, QLatin1Char(' ')); }
 
@@ -75,7 +78,7 @@ FirstMessageDialog::FirstMessageDialog(QWidget* parent)
   tabs_->setObjectName("tab1");
   tabs_->setGeometry(scale(kTabs));
   QWidget* introduction = MakePage("pic(0)");
-  MakeLabel(introduction, "lbl(3)", IntroductionText(), kIntroduction);
+  QLabel* introduction_text = MakeLabel(introduction, "lbl(3)", IntroductionText(), kIntroduction);
   QWidget* sample = MakePage("pic(1)");
   MakeLabel(sample, "lbl(0)", UsageText(), kUsage);
   MakeLabel(sample, "lbl(1)", SampleText(), kSample);
@@ -88,6 +91,17 @@ FirstMessageDialog::FirstMessageDialog(QWidget* parent)
   auto* ok = new QPushButton("&OK", this);
   ok->setObjectName("cmdOk");
   ok->setGeometry(scale(kOk));
+  FitText(*dont_show_, ok->x() - scale(kGap));
+  // A face wider than the original's needs more lines for the introduction:
+  // its page, the dialog and what stands below grow or move by as many.
+  const int more = std::max(0, introduction_text->heightForWidth(introduction_text->width()) -
+                                   introduction_text->height());
+  introduction_text->resize(introduction_text->width(), introduction_text->height() + more);
+  tabs_->resize(tabs_->width(), tabs_->height() + more);
+  for (QWidget* below : {static_cast<QWidget*>(dont_show_), static_cast<QWidget*>(ok)}) {
+    below->move(below->x(), below->y() + more);
+  }
+  setFixedSize(width(), height() + more);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   move(CentredOnScreen(*this));

@@ -149,6 +149,15 @@ void PropertyPage::ConnectEdits() {
           [this] { ChooseFile(*db_to_update_, "Access 97 to update database file"); });
 }
 
+void PropertyPage::SetPasswordsEditable(bool editable) {
+  passwords_ = editable;
+  for (QLineEdit* password : {db_ref_password_, db_to_update_password_}) {
+    if (!editable) password->clear();
+    password->setEnabled(editable);
+    password->setToolTip(editable ? QString() : Text(QtText::kPasswordsAtRunTime));
+  }
+}
+
 void PropertyPage::SetChanged(bool changed) {
   if (loading_ || changed_ == changed) return;
   changed_ = changed;
@@ -174,8 +183,10 @@ void PropertyPage::SelectionChanged(const QList<QObject*>& selection) {
   convert_old_versions_->setChecked(read("ConvertOldVersions").toBool());
   db_to_update_->setText(read("DBToUpdate").toString());
   db_ref_->setText(read("DBRef").toString());
-  db_to_update_password_->setText(read("DBToUpdatePassword").toString());
-  db_ref_password_->setText(read("DBRefPassword").toString());
+  if (passwords_) {
+    db_to_update_password_->setText(read("DBToUpdatePassword").toString());
+    db_ref_password_->setText(read("DBRefPassword").toString());
+  }
   FillList(*policy_, kPolicyNames, std::size(kPolicyNames),
            read("RegisterDeletionForWrongValues").toInt());
   FillList(*language_, kLanguageNames, std::size(kLanguageNames), read("Language").toInt());
@@ -199,8 +210,10 @@ void PropertyPage::ApplyChanges() {
   write("AutoShowSummary", auto_show_summary_->isChecked());
   write("DBToUpdate", db_to_update_->text());
   write("DBRef", db_ref_->text());
-  write("DBToUpdatePassword", db_to_update_password_->text());
-  write("DBRefPassword", db_ref_password_->text());
+  if (passwords_) {
+    write("DBToUpdatePassword", db_to_update_password_->text());
+    write("DBRefPassword", db_ref_password_->text());
+  }
   write("RegisterDeletionForWrongValues", policy_->currentIndex());
   write("Language", language_->currentIndex());
   SetChanged(false);

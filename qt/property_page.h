@@ -6,7 +6,9 @@
 // properties are reached by name, through Qt's property system or through
 // the writer a host gives (a form designer's property sheet). The two paths
 // are chosen in a file-open dialog only; a name that does not exist gets
-// message 19 and changes nothing.
+// message 19 and changes nothing. A host that would keep the passwords in
+// clear (a form designer's files) turns the two password boxes off: they
+// are then neither read nor written.
 #pragma once
 
 #include <QList>
@@ -33,6 +35,8 @@ class PropertyPage : public QWidget {
 
   // The writer ApplyChanges uses; by default QObject::setProperty.
   void SetWriter(Writer writer) { writer_ = std::move(writer); }
+  // Off: the password boxes stay empty and disabled, and say why.
+  void SetPasswordsEditable(bool editable);
 
   void SelectionChanged(const QList<QObject*>& selection);
   void ApplyChanges();
@@ -66,6 +70,7 @@ class PropertyPage : public QWidget {
   Writer writer_;
   bool changed_ = false;
   bool loading_ = false;
+  bool passwords_ = true;
 };
 
 }  // namespace dbupdate::qt

@@ -152,6 +152,31 @@ TEST(PropertyPageTest, AnApplyWritesTheBoxesInItsOrder) {
   EXPECT_FALSE(page.Changed());
 }
 
+TEST(PropertyPageTest, WithThePasswordsOffTheyAreNeitherReadNorWrittenAndTheBoxesSayWhy) {
+  SetLanguageBase(kEnglishBase);
+  RecordingControl control;
+  PropertyPage page;
+  page.SetPasswordsEditable(false);
+  page.SelectionChanged({&control});
+  EXPECT_THAT(control.log, ElementsAre("get AutoShowSummary", "get RunHide", "get SaveBackup",
+                                       "get ConvertOldVersions", "get DBToUpdate", "get DBRef",
+                                       "get RegisterDeletionForWrongValues", "get Language"));
+  for (const char* name : {"txtDBRefPassword", "txtDBToUpdatePassword"}) {
+    SCOPED_TRACE(name);
+    const auto& box = Child<QLineEdit>(page, name);
+    EXPECT_FALSE(box.isEnabled());
+    EXPECT_TRUE(box.text().isEmpty());
+    EXPECT_TRUE(box.toolTip().contains("run time"));
+  }
+  control.log.clear();
+  page.ApplyChanges();
+  EXPECT_THAT(control.log, ElementsAre("put RunHide=false", "put SaveBackup=true",
+                                       "put ConvertOldVersions=false", "put AutoShowSummary=true",
+                                       "put DBToUpdate=", "put DBRef=/data/ref.db",
+                                       "put RegisterDeletionForWrongValues=2", "put Language=1"));
+  EXPECT_EQ(control.values["DBRefPassword"], "r-secret");
+}
+
 TEST(PropertyPageTest, OnlyTheFirstOfTwoSelectedWidgetsIsReadAndWritten) {
   DBUpdateWidget first;
   DBUpdateWidget second;

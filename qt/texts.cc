@@ -55,6 +55,9 @@ constexpr Entry kTexts[] = {
     {QtText::kApply, "A&plicar", "&Apply"},
     {QtText::kPropertiesMenu, "&Propiedades...", "&Properties..."},
     {QtText::kAboutMenu, "&Acerca de...", "&About..."},
+    {QtText::kPasswordsAtRunTime,
+     "Un formulario guardaría la contraseña en claro: el programa la da al ejecutarse.",
+     "A form would keep the password in clear: the program sets it at run time."},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ enum class QtText {
   kApply,
   kPropertiesMenu,
   kAboutMenu,
+  kPasswordsAtRunTime,
 };
 
 // The text in the language of the message catalogue now (Spanish or

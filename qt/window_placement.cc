@@ -1,6 +1,7 @@
 #include "qt/window_placement.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -21,6 +22,21 @@ QSize TwipScale::operator()(QSize twips) const {
 
 QRect TwipScale::operator()(QRect twips) const {
   return {(*this)(twips.x()), (*this)(twips.y()), (*this)(twips.width()), (*this)(twips.height())};
+}
+
+void FitText(QWidget& widget, int right_edge) {
+  QRect place = widget.geometry();
+  const int widest = std::max(place.width(), right_edge - place.x());
+  auto* label = qobject_cast<QLabel*>(&widget);
+  if (!label || !label->wordWrap()) {
+    place.setWidth(std::clamp(widget.sizeHint().width(), place.width(), widest));
+  } else {
+    while (label->heightForWidth(place.width()) > place.height() && place.width() < widest) {
+      place.setWidth(std::min(place.width() + 4, widest));
+    }
+    place.setHeight(std::max(place.height(), label->heightForWidth(place.width())));
+  }
+  widget.setGeometry(place);
 }
 
 QRect ScreenOf(const QWidget& widget) {

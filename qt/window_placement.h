@@ -1,6 +1,7 @@
 // Sizes and places of the run's windows: lengths of the original layouts
 // (twips) in Qt's pixels, the screen a window stands on, and the top-left
-// corner that centres a window on it.
+// corner that centres a window on it; a text's room in a face wider than
+// the original's.
 #pragma once
 
 #include <QPoint>
@@ -24,6 +25,11 @@ class TwipScale {
  private:
   double pixels_per_twip_;
 };
+
+// Gives a text widget the room its text needs where the face is wider than
+// the one the layout was drawn for: first more width, up to right_edge (in
+// its parent's pixels), then, for a label that wraps, more height.
+void FitText(QWidget& widget, int right_edge);
 
 // The geometry of the screen the widget is on (its parent's, else the primary one).
 QRect ScreenOf(const QWidget& widget);

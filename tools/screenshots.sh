@@ -4,8 +4,9 @@
 # update from the keyboard as a person would (policy "Ask": Yes for the new
 # primary key, Cancel for the new relation, then Keep) and saves what the
 # screen shows at each window as PNG files in docs/screenshots/. Then opens
-# the control's property page and About box from its menu, and starts the
-# application once more as for a newly placed control, for its introduction.
+# the control's property page and About box from its menu, starts the
+# application once more as for a newly placed control, for its introduction,
+# and opens the example's form in Qt Designer with the control's plugin.
 #   tools/screenshots.sh [OUTPUT-FOLDER]
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -148,4 +149,29 @@ QT_QPA_PLATFORM=xcb "$gui" -geometry 600x330+20+20 --introduction --language en 
 gui_pid=$!
 introduction="$(wait_window '^ $')"
 shoot introduction "$introduction"
+press "$introduction" alt+i
+shoot introduction-text "$introduction"
 press "$introduction" Return
+sleep 0.5
+kill "$gui_pid" 2>/dev/null || true
+wait "$gui_pid" 2>/dev/null || true
+
+# Designer from the build tree, on a copy of the example form.
+cp "$root/example/shop-update.ui" "$work/"
+QT_PLUGIN_PATH="$root/build/plugins" QT_QPA_PLATFORM=xcb /usr/lib/qt6/bin/designer \
+  "$work/shop-update.ui" >"$work/gui.log" 2>&1 &
+gui_pid=$!
+designer="$(wait_window 'Qt Designer$')"
+xdotool windowsize "$designer" 1100 720 windowmove "$designer" 0 0
+sleep 2
+# The control's group in the widget box, its own properties in the editor
+# and its context menu, at the places Designer's docks take at this size.
+click_at() { xdotool mousemove "$1" "$2" click "$3"; sleep 0.5; }
+click_at 128 110 1
+xdotool type --delay 50 DBUpdate
+click_at 293 188 1
+click_at 795 311 1
+xdotool type --delay 50 DB
+click_at 293 188 3
+shoot designer
+xdotool key Escape

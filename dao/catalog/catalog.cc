@@ -66,7 +66,7 @@ std::string Catalog::FreePhysicalName(const std::string& name, const std::string
       if (SameName(t->spec.name, candidate)) return true;
       for (const auto& index : t->spec.indexes) {
         if (SameName(index.physical_name.empty() ? index.name : index.physical_name, candidate) &&
-            !index.primary && !index.virtual_only) {
+            !index.primary && !index.virtual_only && !index.from_constraint) {
           return true;
         }
       }

@@ -1,6 +1,8 @@
 // Definitions of the helpers declared in catalog_internal.h.
 #include "dao/catalog/catalog_internal.h"
 
+#include <algorithm>
+
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
 #include "dao/convert/type_map.h"
@@ -60,10 +62,30 @@ void NormaliseField(FieldSpec& field) {
   if (!IsTextType(field.type)) field.allow_zero_length = false;
 }
 
+namespace {
+
+// A UNIQUE constraint holds plain columns over every row; over several
+// columns, or one sorted its own way, it stands among the table's
+// constraints. It carries the index's name unless the name is the one an
+// unnamed constraint is shown by.
+void NormaliseConstraint(IndexSpec& index) {
+  const bool plain = std::none_of(index.fields.begin(), index.fields.end(),
+                                  [](const IndexFieldSpec& field) { return field.expression; });
+  if (!index.from_constraint || !index.unique || index.primary || index.ignore_nulls ||
+      !index.where.empty() || !plain) {
+    index.from_constraint = index.constraint_inline = index.constraint_named = false;
+    return;
+  }
+  if (index.fields.size() != 1 || index.fields[0].descending) index.constraint_inline = false;
+  index.constraint_named = index.constraint_named || index.name != UnnamedUniqueName(index.fields);
+}
+
+}  // namespace
+
 void NormaliseIndex(IndexSpec& index) {
   index.foreign = false;
   index.virtual_only = false;
-  index.from_constraint = false;
+  NormaliseConstraint(index);
   if (index.primary) {
     index.unique = true;
     index.required = true;

@@ -26,6 +26,8 @@ std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test
 // What a field's Attributes read back as: its kind of storage, updatable,
 // and auto-increment when asked for.
 void NormaliseField(FieldSpec& field);
+// A primary key is unique and required; a UNIQUE constraint stays one
+// only where the table's statement can declare it (see NormaliseConstraint).
 void NormaliseIndex(IndexSpec& index);
 
 // The words of the field's declared type (see TypeWords): as written, or

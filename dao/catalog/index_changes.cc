@@ -46,8 +46,9 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
   // anyway: rebuilding now makes that sort the search for duplicates. Rows
   // that wait for other changes may fail the rebuild for one of those, an
   // error that belongs to a later call: then the key waits with them,
-  // searched for duplicates on its own.
-  if (index.primary) {
+  // searched for duplicates on its own. A UNIQUE constraint is the table's
+  // statement's too, made the same way.
+  if (index.primary || index.from_constraint) {
     try {
       Add(table, index, true);
       return index.uid;
@@ -130,6 +131,8 @@ void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
       catalog_.pending_.Mark(table);
       for (const auto& key_field : index.fields)
         FindField(table.spec, key_field.name)->required = true;
+    } else if (index.from_constraint) {
+      catalog_.pending_.Mark(table);
     } else {
       index.physical_name = catalog_.FreePhysicalName(index.name, table.spec.name);
       if (!table.pending) catalog_.ExecSingle(CreateIndexSql(table.spec.name, index));

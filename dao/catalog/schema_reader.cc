@@ -338,8 +338,7 @@ void TableReader::NameConstraint(const TableSpec& table, const sql::CreateTable&
     break;
   }
   if (index.constraint_named) return;
-  std::string base = "Unique";
-  for (const auto& field : fields) base += "_" + field.name;
+  const std::string base = UnnamedUniqueName(fields);
   index.name = base;
   for (int n = 2; !free(index.name); ++n) index.name = base + "_" + std::to_string(n);
 }
@@ -533,6 +532,12 @@ bool IsSystemTableName(std::string_view name) {
 
 std::string ZeroLengthCheck(const std::string& column) {
   return QuoteIdentifier(column) + " <> ''";
+}
+
+std::string UnnamedUniqueName(const std::vector<IndexFieldSpec>& fields) {
+  std::string name = "Unique";
+  for (const auto& field : fields) name += "_" + field.name;
+  return name;
 }
 
 std::string IndexOperand(const IndexFieldSpec& field) {

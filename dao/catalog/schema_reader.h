@@ -31,6 +31,9 @@ std::string ZeroLengthCheck(const std::string& column);
 std::string IgnoreNullsCondition(const std::vector<IndexFieldSpec>& fields);
 // An index term as an operand: the quoted column, or the expression in parentheses.
 std::string IndexOperand(const IndexFieldSpec& field);
+// The name an unnamed UNIQUE constraint over fields is shown by (then
+// "_2", "_3", ... where the table has it already).
+std::string UnnamedUniqueName(const std::vector<IndexFieldSpec>& fields);
 
 // Keys of the settings kept in the system table: kind "field" or "index",
 // object the table's name, name the setting, ":" and the member's name.

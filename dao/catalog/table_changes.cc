@@ -70,8 +70,9 @@ void TableChanges::CheckNew(TableSpec& spec) const {
 }
 
 void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden) {
+  // UNIQUE constraints come with the table's statement.
   for (auto& index : state->spec.indexes) {
-    if (!index.primary)
+    if (!index.primary && !index.from_constraint)
       index.physical_name = catalog_.FreePhysicalName(index.name, state->spec.name);
   }
   catalog_.ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
@@ -83,7 +84,8 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
     state->spec.order = stmt.Int(0);
   }
   for (const auto& index : state->spec.indexes) {
-    if (!index.primary) catalog_.ExecSingle(CreateIndexSql(state->spec.name, index));
+    if (!index.primary && !index.from_constraint)
+      catalog_.ExecSingle(CreateIndexSql(state->spec.name, index));
   }
   catalog_.tables_.push_back(state);
   try {

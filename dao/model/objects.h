@@ -43,6 +43,10 @@ inline constexpr int32_t dbRelationUnique = 1;
 inline constexpr int32_t dbRelationDontEnforce = 2;
 inline constexpr int32_t dbRelationUpdateCascade = 256;
 inline constexpr int32_t dbRelationDeleteCascade = 4096;
+// An index's Constraint property: how the file declares it.
+inline constexpr int32_t kIndexOfItsOwn = 0;  // CREATE INDEX
+inline constexpr int32_t kUniqueAtColumn = 1;
+inline constexpr int32_t kUniqueOfTable = 2;
 
 inline constexpr int32_t dbVersion10 = 1;
 inline constexpr int32_t dbVersion11 = 8;

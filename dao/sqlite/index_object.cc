@@ -30,6 +30,10 @@ void IndexObject::BuildProperties() {
         if (AsBool(v) != Foreign()) ThrowInvalidOperation("Foreign is read only");
       });
   flag("Stored", &IndexObject::Stored, &IndexObject::SetStored);
+  properties_.Add(
+      "Constraint", [this] { return Value(static_cast<int64_t>(Constraint())); },
+      [this](const Value& v) { SetConstraint(static_cast<int32_t>(AsInteger(v))); });
+  flag("ConstraintNamed", &IndexObject::ConstraintNamed, &IndexObject::SetConstraintNamed);
   // The primary index of a WITHOUT ROWID table is the table itself.
   auto clustered = [this] {
     return Primary() && table_ && !table_->dropped && table_->spec.without_rowid;
@@ -153,6 +157,31 @@ void IndexObject::SetStored(bool stored) {
   if (!table_) ThrowInvalidOperation("a new index is held by the file");
   spec();  // 3420 once the index is gone
   catalog_.index_changes().SetStored(*table_, spec_.uid, stored);
+}
+
+int32_t IndexObject::Constraint() const {
+  const IndexSpec& index = spec();
+  if (!index.from_constraint) return kIndexOfItsOwn;
+  return index.constraint_inline ? kUniqueAtColumn : kUniqueOfTable;
+}
+
+void IndexObject::SetConstraint(int32_t form) {
+  if (form == Constraint()) return;
+  if (form != kIndexOfItsOwn && form != kUniqueAtColumn && form != kUniqueOfTable) {
+    ThrowInvalidOperation("Constraint is " + std::to_string(kIndexOfItsOwn) + ", " +
+                          std::to_string(kUniqueAtColumn) + " or " +
+                          std::to_string(kUniqueOfTable));
+  }
+  RefuseWhenAppended("Constraint");
+  spec_.from_constraint = form != kIndexOfItsOwn;
+  spec_.constraint_inline = form == kUniqueAtColumn;
+}
+
+bool IndexObject::ConstraintNamed() const { return spec().constraint_named; }
+void IndexObject::SetConstraintNamed(bool named) {
+  if (named == ConstraintNamed()) return;
+  RefuseWhenAppended("ConstraintNamed");
+  spec_.constraint_named = named;
 }
 
 std::string IndexObject::Where() const { return spec().where; }

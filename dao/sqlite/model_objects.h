@@ -120,6 +120,14 @@ class IndexObject : public Index {
   // (as files of other writers do); setting it makes or drops that index.
   bool Stored() const;
   void SetStored(bool stored);
+  // How the file declares the index: kIndexOfItsOwn, or a UNIQUE constraint
+  // of the table's statement, at its column or among the table's
+  // constraints; named: the constraint carries the index's name. Set before
+  // the append only.
+  int32_t Constraint() const;
+  void SetConstraint(int32_t form);
+  bool ConstraintNamed() const;
+  void SetConstraintNamed(bool named);
   std::string Where() const override;
   void SetWhere(const std::string& condition) override;
   PropertyCollection& Properties() override { return properties_; }

@@ -88,6 +88,13 @@ TEST(DesignerPluginTest, TheWidgetItMakesListsTheControlsPropertiesByName) {
   all.insert(all.end(), kCounterNames.begin(), kCounterNames.end());
   EXPECT_EQ(OwnProperties(*widget, false), all);
   EXPECT_EQ(OwnProperties(*widget, true), kSettable);
+  // The passwords stay out of the property editor and of the forms.
+  const QMetaObject* meta = widget->metaObject();
+  for (const std::string& name : kSettable) {
+    const bool password = name.find("Password") != std::string::npos;
+    EXPECT_EQ(meta->property(meta->indexOfProperty(name.c_str())).isDesignable(), !password)
+        << name;
+  }
   // What the property editor writes, the widget takes.
   EXPECT_TRUE(widget->setProperty("DBToUpdate", "shop.db"));
   EXPECT_EQ(widget->property("DBToUpdate").toString(), "shop.db");

@@ -48,6 +48,8 @@ void DBUpdateTaskMenu::ShowProperties() {
   if (!widget_) return;
   PropertyPageDialog dialog(Selection(), widget_->window());
   dialog.page().SetWriter(&WriteOnForm);
+  // A .ui file, and the program built from it, would hold them in clear.
+  dialog.page().SetPasswordsEditable(false);
   dialog.exec();
 }
 

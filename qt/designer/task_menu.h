@@ -1,6 +1,7 @@
 // The control's entries in the context menu Qt Designer shows for it on a
 // form: "Properties..." opens the property page over the first selected
-// control, and what it applies goes through the form (WriteOnForm);
+// control, and what it applies goes through the form (WriteOnForm), the
+// passwords left out, since the form would keep them in clear;
 // "About..." shows the About box. The factory gives the menu to Designer
 // for each DBUpdateWidget.
 #pragma once

@@ -48,12 +48,16 @@ TEST(DesignerTaskMenuTest, DesignerFindsTheMenuOfAControlOnlyWithItsTwoEntries) 
 TEST(DesignerTaskMenuTest, PropertiesOpensThePageOverTheControlAndAboutItsAboutBox) {
   DBUpdateWidget widget;
   widget.SetDBRef("/data/shop-v2.db");
+  widget.SetDBRefPassword("r-secret");
   DBUpdateTaskMenu menu(widget, nullptr);
   DialogDriver driver;
   QString shown_path;
   driver
       .Then([&](QWidget& dialog) {
         shown_path = dialog.findChild<QLineEdit*>("txtDBRef")->text();
+        const auto* password = dialog.findChild<QLineEdit*>("txtDBRefPassword");
+        EXPECT_FALSE(password->isEnabled());
+        EXPECT_EQ(password->text(), "");
         dialog.findChild<QCheckBox*>("chkSaveBackup")->click();
         DialogDriver::Click("cmdOk")(dialog);
       })
@@ -61,6 +65,7 @@ TEST(DesignerTaskMenuTest, PropertiesOpensThePageOverTheControlAndAboutItsAboutB
   menu.taskActions()[0]->trigger();
   EXPECT_EQ(shown_path, "/data/shop-v2.db");
   EXPECT_TRUE(widget.SaveBackup());
+  EXPECT_EQ(widget.DBRefPassword(), "r-secret");
   menu.taskActions()[1]->trigger();
   ASSERT_EQ(driver.seen().size(), 2u);
   EXPECT_EQ(driver.seen()[0].kind, "PropertyPages");

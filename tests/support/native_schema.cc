@@ -77,10 +77,19 @@ void CheckLines(const std::string& table, const std::string& sql, std::vector<st
       for (const auto& check : column.checks) {
         lines.push_back("check " + table + " " + Squeezed(check.expression));
       }
+      // The UNIQUE constraints as declared: where, under which name.
+      if (column.unique) {
+        lines.push_back("unique " + table + " at " + column.name + " name=" + column.unique_name);
+      }
     }
     for (const auto& constraint : parsed.constraints) {
       if (constraint.kind == dao::sql::TableConstraint::Kind::kCheck) {
         lines.push_back("check " + table + " " + Squeezed(constraint.check.expression));
+      }
+      if (constraint.kind == dao::sql::TableConstraint::Kind::kUnique) {
+        std::string columns;
+        for (const auto& column : constraint.columns) columns += column.name + ",";
+        lines.push_back("unique " + table + " of table " + columns + " name=" + constraint.name);
       }
     }
   } catch (const Error& error) {
