@@ -46,7 +46,7 @@ int InspectCommand(const Arguments& arguments) {
   const std::string& path = parsed->path;
   try {
     const char* password = std::getenv("DBUPDATE_PASSWORD");
-    auto db = dao::Database::Attach(
+    auto db = dao::SqliteDatabase::Attach(
         dao::OpenDatabaseFile(path, false, true, dao::Secret(password ? password : "")));
     std::ostringstream out;
     if (parsed->flag == "--sql") {
