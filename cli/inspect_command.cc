@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: dbupdate inspect [--json | --sql] DATABASE\n";
 
-InspectedSchema Inspect(dao::Database& db, const std::string& path) {
+InspectedSchema Inspect(dao::SqliteDatabase& db, const std::string& path) {
   InspectedSchema schema;
   schema.version = dao::VersionText(dao::ReadSchemaFormat(path));
   schema.user_version = db.UserVersion();
