@@ -13,8 +13,8 @@
 namespace {
 
 using dbupdate::dao::Connection;
-using dbupdate::dao::Database;
 using dbupdate::dao::OpenMode;
+using dbupdate::dao::SqliteDatabase;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -57,7 +57,7 @@ int main() {
   start = std::chrono::steady_clock::now();
   int64_t fields = 0;
   {
-    auto db = Database::Attach(Connection::Open(path, OpenMode::kReadOnly));
+    auto db = SqliteDatabase::Attach(Connection::Open(path, OpenMode::kReadOnly));
     for (auto& table : db->TableDefs().Members()) fields += table->Fields().Count();
   }
   const double read = Seconds(start);
@@ -72,7 +72,7 @@ int main() {
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
         " INSERT INTO t SELECT i, i, 'b' || i, 'c' FROM n;");
   }
-  auto db = Database::Attach(Connection::Open(rows_path, OpenMode::kReadWrite));
+  auto db = SqliteDatabase::Attach(Connection::Open(rows_path, OpenMode::kReadWrite));
   db->BeginTransaction();
   auto t = db->TableDefs().Item("t");
   const int changes = 4;

@@ -134,7 +134,7 @@ int InspectCommand(const Arguments& arguments) {
   const std::string& path = parsed->path;
   try {
     const char* password = std::getenv("DBUPDATE_PASSWORD");
-    auto db = dao::Database::Attach(
+    auto db = dao::SqliteDatabase::Attach(
         dao::OpenDatabaseFile(path, false, true, dao::Secret(password ? password : "")));
     const std::string version = dao::VersionText(dao::ReadSchemaFormat(path));
     std::ostringstream out;

@@ -21,8 +21,9 @@ set(allowed_dao/convert dao dao/model dao/storage ${ground})
 set(allowed_dao/records dao dao/model dao/storage dao/convert ${ground})
 set(allowed_dao/catalog dao dao/model dao/sql dao/storage dao/convert dao/records ${ground})
 set(allowed_dao/sqlite dao dao/model dao/sql dao/storage dao/convert dao/records dao/catalog ${ground})
-# The engine sees the model and the database that serves it, nothing of SQLite below.
-set(allowed_engine dao/model dao/sqlite messages ${ground})
+# The engine sees the model and its Database interface, nothing of SQLite:
+# a second server could sit beside dao/sqlite without the engine changing.
+set(allowed_engine dao/model messages ${ground})
 set(allowed_control engine ${dao_all} messages ${ground})
 set(allowed_capi control ${ground})
 set(allowed_cli control engine ${dao_all} messages ${ground})

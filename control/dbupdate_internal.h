@@ -37,8 +37,8 @@ class DBUpdate::Internals : public engine::ControlLink {
 
   // Held by a run only while it lasts.
   dao::Workspace* workspace = nullptr;
-  std::shared_ptr<dao::Database> database_to_update;
-  std::shared_ptr<dao::Database> reference_database;
+  std::shared_ptr<dao::SqliteDatabase> database_to_update;
+  std::shared_ptr<dao::SqliteDatabase> reference_database;
   std::shared_ptr<engine::CActualizadorBase> engine;
   // Set by Cancel, cleared when Update accepts a call.
   StopRequest stop;

@@ -160,7 +160,7 @@ class UpdateRun {
   }
 
   void Complete() {
-    dao::Database& target = *run_.database_to_update;
+    dao::SqliteDatabase& target = *run_.database_to_update;
     KeepWhatTheRunRemoves(target);
     target.BeginTransaction();
     const bool result = run_.engine->ActualizarEstructura(*run_.reference_database, target);
@@ -191,7 +191,7 @@ class UpdateRun {
 
   // Rows the policy deletes and values conversions lose go to the
   // quarantine beside the target first; the losses join the change list.
-  void KeepWhatTheRunRemoves(dao::Database& target) {
+  void KeepWhatTheRunRemoves(dao::SqliteDatabase& target) {
     quarantine_ =
         std::make_shared<dao::Quarantine>(QuarantinePathFor(files_.target), QuarantineTimeNow());
     target.KeepRemovedRowsIn(quarantine_);
@@ -214,9 +214,9 @@ class UpdateRun {
   // from both files; a file that cannot be read now gives none.
   void WarnOfRemainingDifferences() {
     IgnoringFailure([&] {
-      auto reference = dao::Database::Attach(dao::OpenDatabaseFile(
+      auto reference = dao::SqliteDatabase::Attach(dao::OpenDatabaseFile(
           control_.db_ref_, false, true, dao::Secret(control_.db_ref_password_)));
-      auto target = dao::Database::Attach(dao::OpenDatabaseFile(
+      auto target = dao::SqliteDatabase::Attach(dao::OpenDatabaseFile(
           files_.target, false, true, dao::Secret(control_.db_to_update_password_)));
       for (const Warning& difference : RemainingDifferences(*reference, *target)) {
         if (!Warned(difference)) control_.ReportWarning(difference);
@@ -249,7 +249,7 @@ class UpdateRun {
 
   void Finish(int32_t database_type) {
     ShowProgress(GetMessage(5));
-    dao::Database& updated = *run_.database_to_update;
+    dao::SqliteDatabase& updated = *run_.database_to_update;
     updated.CommitTransaction();
     committed_ = &updated == target_.get();
     compacted_ = files::MakeScratchFile(files_.scratch_prefix);
@@ -344,7 +344,7 @@ class UpdateRun {
   Host& host_;
   RunFiles files_;
   std::shared_ptr<dao::Quarantine> quarantine_;
-  std::shared_ptr<dao::Database> target_;
+  std::shared_ptr<dao::SqliteDatabase> target_;
   bool target_wal_ = false;
   bool committed_ = false;
   std::string backup_;              // the backup this run made, "" when none

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dao/model/database.h"
 #include "dao/model/objects.h"
-#include "dao/sqlite/database.h"
 #include "dbupdate/changes.h"
 #include "dbupdate/counters.h"
 #include "dbupdate/error_numbers.h"

@@ -1,6 +1,6 @@
 #include "engine/change_report.h"
 
-#include "dao/sqlite/declared_type.h"
+#include "dbupdate/error.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -12,10 +12,19 @@ std::string Text(const dao::Value& value) {
   return "NULL";
 }
 
+// A type number the model does not know shows as itself.
+std::string DeclaredTypeOf(dao::Field& field) {
+  try {
+    return field.DeclaredType();
+  } catch (const Error&) {
+    return "type " + std::to_string(field.Type());
+  }
+}
+
 }  // namespace
 
 std::string FieldDeclaration(dao::Field& field) {
-  std::string text = dao::DeclaredTypeOf(field);
+  std::string text = DeclaredTypeOf(field);
   if (field.Attributes() & dao::dbAutoIncrField) text += " AUTOINCREMENT";
   if (field.Required()) text += " NOT NULL";
   if (const dao::Value value = field.DefaultValue(); !value.IsNull()) {

@@ -29,7 +29,7 @@ class LookupsTest : public ::testing::Test {
   }
 
   testing::EngineFixture fixture_;
-  std::shared_ptr<dao::Database> database_;
+  std::shared_ptr<dao::SqliteDatabase> database_;
   CActualizadorBase engine_;
   ProgressHostScope scope_{fixture_.host()};
 };

@@ -41,8 +41,7 @@ void CActualizadorBase::ViewsAndTriggersPass(dao::Database& reference, dao::Data
   const std::vector<dao::StoredStatement> wanted = reference.ViewsAndTriggers();
   for (const auto& statement : target.ViewsAndTriggers()) {
     const dao::StoredStatement* match = Counterpart(wanted, statement);
-    if (match && match->name == statement.name &&
-        dao::Database::SameStatement(match->sql, statement.sql)) {
+    if (match && match->name == statement.name && target.SameStatement(match->sql, statement.sql)) {
       continue;
     }
     DropViewOrTrigger(target, statement);

@@ -14,11 +14,11 @@ namespace {
 
 class CatalogTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Database> Open(const std::string& setup = "") {
+  std::shared_ptr<SqliteDatabase> Open(const std::string& setup = "") {
     if (!setup.empty()) Connection::Open(path_, OpenMode::kCreate)->Exec(setup);
-    return Database::Attach(Connection::Open(path_, OpenMode::kCreate));
+    return SqliteDatabase::Attach(Connection::Open(path_, OpenMode::kCreate));
   }
-  int64_t Scalar(Database& db, const std::string& sql) {
+  int64_t Scalar(SqliteDatabase& db, const std::string& sql) {
     auto stmt = db.connection().Prepare(sql);
     stmt.Step();
     return stmt.Int(0);
@@ -50,7 +50,7 @@ INSERT INTO loose VALUES (NULL, 'n'), (1, 'one'), (1, 'uno');
 struct Condition {
   const char* name;
   int32_t number;
-  std::function<void(Database&)> provoke;
+  std::function<void(SqliteDatabase&)> provoke;
 };
 
 std::shared_ptr<Index> NewIndex(TableDef& table, const std::string& name,
@@ -62,7 +62,7 @@ std::shared_ptr<Index> NewIndex(TableDef& table, const std::string& name,
   return index;
 }
 
-std::shared_ptr<Relation> NewRelation(Database& db, const std::string& name,
+std::shared_ptr<Relation> NewRelation(SqliteDatabase& db, const std::string& name,
                                       const std::string& table, const std::string& foreign,
                                       const std::string& field, const std::string& foreign_field) {
   auto relation = db.CreateRelation(name, table, foreign, 0);
@@ -76,52 +76,56 @@ std::shared_ptr<Relation> NewRelation(Database& db, const std::string& name,
 std::vector<Condition> RefusedCalls() {
   return {
       {"null in a new key", 3058,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          auto t = db.TableDefs().Item("loose");
          t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"a"}, true, true));
        }},
       {"duplicate in a new key", 3022,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          auto t = db.TableDefs().Item("p");
          t->Indexes().Append(NewIndex(*t, "ByCode", {"code"}, false, true));
        }},
       {"records break a new relation", 3201,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.connection().Exec("INSERT INTO loose VALUES (9, 'orphan')");
          db.Relations().Append(NewRelation(db, "ploose", "p", "loose", "id", "a"));
        }},
       {"field in an index", 3280,
-       [](Database& db) { db.TableDefs().Item("c")->Fields().Delete("pid"); }},
+       [](SqliteDatabase& db) { db.TableDefs().Item("c")->Fields().Delete("pid"); }},
       {"index used by a relation", 3281,
-       [](Database& db) { db.TableDefs().Item("c")->Indexes().Delete("pc"); }},
+       [](SqliteDatabase& db) { db.TableDefs().Item("c")->Indexes().Delete("pc"); }},
       {"index named like the relation", 3284,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          auto t = db.TableDefs().Item("p");
          t->Indexes().Append(NewIndex(*t, "pcode", {"code"}, false, false));
          db.Relations().Append(NewRelation(db, "pcode", "p", "loose", "id", "a"));
        }},
       {"no unique index on the referenced fields", 3609,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.Relations().Append(NewRelation(db, "bycode", "p", "loose", "code", "b"));
        }},
-      {"absent name", 3265, [](Database& db) { db.TableDefs().Item("nothing"); }},
+      {"absent name", 3265, [](SqliteDatabase& db) { db.TableDefs().Item("nothing"); }},
       {"table exists", 3010,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          auto t = db.CreateTableDef("P");
          t->Fields().Append(t->CreateField("x", dbLong));
          db.TableDefs().Append(t);
        }},
       {"field defined twice", 3191,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          auto t = db.TableDefs().Item("p");
          t->Fields().Append(t->CreateField("CODE", dbText, 10));
        }},
       {"relation exists", 3012,
-       [](Database& db) { db.Relations().Append(NewRelation(db, "pc", "p", "loose", "id", "a")); }},
+       [](SqliteDatabase& db) {
+         db.Relations().Append(NewRelation(db, "pc", "p", "loose", "id", "a"));
+       }},
       {"type of an appended field", 3219,
-       [](Database& db) { db.TableDefs().Item("p")->Fields().Item("code")->SetType(dbLong); }},
+       [](SqliteDatabase& db) {
+         db.TableDefs().Item("p")->Fields().Item("code")->SetType(dbLong);
+       }},
       {"unvalidated default", 3075,
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.TableDefs().Item("p")->Fields().Item("note")->SetDefaultValue(
              Value("1); DROP TABLE c; --"));
        }},
@@ -336,7 +340,7 @@ TEST_F(CatalogTest, OddlyWrittenTypesReadAsSqliteReadsThem) {
   }
 }
 
-std::vector<std::string> TableNames(Database& db) {
+std::vector<std::string> TableNames(SqliteDatabase& db) {
   std::vector<std::string> names;
   for (const auto& table : db.TableDefs().Members()) names.push_back(table->Name());
   return names;
@@ -678,25 +682,25 @@ TEST_F(CatalogTest, DuplicatesRefuseANewKeyOrUniqueIndexAndLeaveTheTable) {
 TEST_F(CatalogTest, RowsKnownWithoutOrphansAreSearchedAgainOnceWritten) {
   struct Case {
     const char* name;
-    std::function<int32_t(Database&)> run;  // the error of the step that must fail
+    std::function<int32_t(SqliteDatabase&)> run;  // the error of the step that must fail
   };
-  const auto relation = [](Database& db) {
+  const auto relation = [](SqliteDatabase& db) {
     db.Relations().Append(NewRelation(db, "ploose", "p", "loose", "id", "a"));
   };
-  const auto clear = [](Database& db) { db.DeleteOrphans("loose", "p", {{"id", "a"}}); };
-  const auto orphan = [](Database& db) {
+  const auto clear = [](SqliteDatabase& db) { db.DeleteOrphans("loose", "p", {{"id", "a"}}); };
+  const auto orphan = [](SqliteDatabase& db) {
     db.connection().Exec("INSERT INTO loose VALUES (9, 'orphan')");
   };
   const std::vector<Case> cases = {
       {"orphan written after the deletion",
-       [&](Database& db) {
+       [&](SqliteDatabase& db) {
          db.BeginTransaction();
          clear(db);
          orphan(db);
          return ErrorOf([&] { relation(db); });
        }},
       {"orphan written after the relation",
-       [&](Database& db) {
+       [&](SqliteDatabase& db) {
          db.BeginTransaction();
          clear(db);
          relation(db);
@@ -704,14 +708,14 @@ TEST_F(CatalogTest, RowsKnownWithoutOrphansAreSearchedAgainOnceWritten) {
          return ErrorOf([&] { db.FlushTable("loose"); });
        }},
       {"primary row deleted after the relation",
-       [&](Database& db) {
+       [&](SqliteDatabase& db) {
          db.BeginTransaction();
          relation(db);
          db.connection().Exec("DELETE FROM p WHERE id = 1");
          return ErrorOf([&] { db.FlushTable("loose"); });
        }},
       {"deletion rolled back",
-       [&](Database& db) {
+       [&](SqliteDatabase& db) {
          orphan(db);
          db.BeginTransaction();
          clear(db);
@@ -719,7 +723,7 @@ TEST_F(CatalogTest, RowsKnownWithoutOrphansAreSearchedAgainOnceWritten) {
          return ErrorOf([&] { relation(db); });
        }},
       {"orphan written by another connection",
-       [&](Database& db) {
+       [&](SqliteDatabase& db) {
          clear(db);
          Connection::Open(db.Path(), OpenMode::kReadWrite)
              ->Exec("INSERT INTO loose VALUES (9, 'orphan')");
@@ -818,30 +822,30 @@ INSERT INTO f VALUES (1, 3), (2, 2);
 TEST_F(CatalogTest, RebuildFailsOnlyOnRecordsItLeavesWithoutTheirRelatedRecord) {
   struct Case {
     const char* name;
-    std::function<void(Database&)> change;
+    std::function<void(SqliteDatabase&)> change;
     int32_t number;
   };
   const std::vector<Case> cases = {
       {"the table with the orphan",
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.TableDefs().Item("f")->Fields().Item("y")->SetValidationRule("\"y\" > 0");
          db.FlushTable("f");
        },
        0},
       {"the table it refers to",
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.TableDefs().Item("p")->Fields().Item("n")->SetValidationRule("\"n\" > 0");
          db.FlushTable("p");
        },
        0},
       {"a key value the other rows refer to changes",
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.CopyColumns("p", {{"n", "id"}}, 0, nullptr);
          db.FlushTable("p");
        },
        3201},
       {"new orphans made while the table they refer to waits for its rebuild",
-       [](Database& db) {
+       [](SqliteDatabase& db) {
          db.TableDefs().Item("p")->Fields().Item("n")->SetValidationRule("\"n\" > 0");
          db.CopyColumns("f", {{"y", "x"}}, 0, nullptr);
          db.FlushTable("f");

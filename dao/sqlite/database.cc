@@ -100,17 +100,17 @@ void RelationList::RefreshMembers() {
   }
 }
 
-// ---- Database ----
+// ---- SqliteDatabase ----
 
-std::shared_ptr<Database> Database::Attach(std::unique_ptr<Connection> connection) {
+std::shared_ptr<SqliteDatabase> SqliteDatabase::Attach(std::unique_ptr<Connection> connection) {
   auto state = std::make_unique<State>(std::move(connection));
   state->path = state->connection->path();
-  return std::shared_ptr<Database>(new Database(std::move(state)));
+  return std::shared_ptr<SqliteDatabase>(new SqliteDatabase(std::move(state)));
 }
 
-Database::Database(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SqliteDatabase::SqliteDatabase(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Database::~Database() {
+SqliteDatabase::~SqliteDatabase() {
   try {
     Close();
   } catch (const Error&) {
@@ -118,31 +118,32 @@ Database::~Database() {
   }
 }
 
-TableDefCollection& Database::TableDefs() {
+TableDefCollection& SqliteDatabase::TableDefs() {
   RequireOpen(state_->open);
   return state_->table_defs;
 }
 
-RelationCollection& Database::Relations() {
+RelationCollection& SqliteDatabase::Relations() {
   RequireOpen(state_->open);
   return state_->relations;
 }
 
-std::shared_ptr<TableDef> Database::CreateTableDef(const std::string& name) {
+std::shared_ptr<TableDef> SqliteDatabase::CreateTableDef(const std::string& name) {
   RequireOpen(state_->open);
   return std::make_shared<TableDefObject>(state_->catalog, name);
 }
 
-std::shared_ptr<Relation> Database::CreateRelation(const std::string& name,
-                                                   const std::string& table,
-                                                   const std::string& foreign_table,
-                                                   int32_t attributes) {
+std::shared_ptr<Relation> SqliteDatabase::CreateRelation(const std::string& name,
+                                                         const std::string& table,
+                                                         const std::string& foreign_table,
+                                                         int32_t attributes) {
   RequireOpen(state_->open);
   return std::make_shared<RelationObject>(state_->catalog, name, table, foreign_table, attributes);
 }
 
-CopyResult Database::CopyColumns(const std::string& table, const std::vector<ColumnCopy>& copies,
-                                 int64_t progress_every, const RowProgress& progress) {
+CopyResult SqliteDatabase::CopyColumns(const std::string& table,
+                                       const std::vector<ColumnCopy>& copies,
+                                       int64_t progress_every, const RowProgress& progress) {
   RequireOpen(state_->open);
   auto state = state_->catalog.FindTable(table);
   if (!state) ThrowNotFound(table);
@@ -167,14 +168,14 @@ CopyResult Database::CopyColumns(const std::string& table, const std::vector<Col
   return result;
 }
 
-void Database::BeginTransaction() {
+void SqliteDatabase::BeginTransaction() {
   RequireOpen(state_->open);
   state_->catalog.BeginTransaction();
 }
 
 // The quarantine commits first, after the rebuilds that may still write to
 // it: a row is never gone without being kept.
-void Database::CommitTransaction() {
+void SqliteDatabase::CommitTransaction() {
   RequireOpen(state_->open);
   if (state_->quarantine) {
     state_->catalog.FlushAll();
@@ -183,63 +184,65 @@ void Database::CommitTransaction() {
   state_->catalog.CommitTransaction();
 }
 
-void Database::RollbackTransaction() {
+void SqliteDatabase::RollbackTransaction() {
   RequireOpen(state_->open);
   state_->catalog.RollbackTransaction();
   if (state_->quarantine) state_->quarantine->Rollback();
 }
 
-void Database::KeepRemovedRowsIn(std::shared_ptr<Quarantine> quarantine) {
+void SqliteDatabase::KeepRemovedRowsIn(std::shared_ptr<Quarantine> quarantine) {
   RequireOpen(state_->open);
   state_->quarantine = std::move(quarantine);
   state_->catalog.KeepRemovedRowsIn(state_->quarantine.get());
 }
 
-void Database::SetValueLossObserver(ValueLossObserver observer) {
+void SqliteDatabase::SetValueLossObserver(ValueLossObserver observer) {
   RequireOpen(state_->open);
   state_->catalog.SetValueLossObserver(std::move(observer));
 }
 
-bool Database::InTransaction() const { return state_->open && state_->catalog.InTransaction(); }
+bool SqliteDatabase::InTransaction() const {
+  return state_->open && state_->catalog.InTransaction();
+}
 
-void Database::FlushTable(const std::string& table) {
+void SqliteDatabase::FlushTable(const std::string& table) {
   RequireOpen(state_->open);
   if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
 }
 
-std::vector<StoredStatement> Database::ViewsAndTriggers() {
+std::vector<StoredStatement> SqliteDatabase::ViewsAndTriggers() {
   RequireOpen(state_->open);
   state_->catalog.FlushAll();
   return ReadViewsAndTriggers(*state_->connection);
 }
 
-void Database::CreateViewOrTrigger(const StoredStatement& statement) {
+void SqliteDatabase::CreateViewOrTrigger(const StoredStatement& statement) {
   RequireOpen(state_->open);
   state_->catalog.FlushAll();
   CreateStored(*state_->connection, statement);
 }
 
-void Database::DropViewOrTrigger(const StoredStatement& statement) {
+void SqliteDatabase::DropViewOrTrigger(const StoredStatement& statement) {
   RequireOpen(state_->open);
   DropStored(*state_->connection, statement);
 }
 
-bool Database::SameStatement(std::string_view a, std::string_view b) {
+bool SqliteDatabase::SameStatement(std::string_view a, std::string_view b) const {
   return dao::SameStatement(a, b);
 }
 
-bool Database::ViewOrTriggerCompiles(const StoredStatement& statement) {
+bool SqliteDatabase::ViewOrTriggerCompiles(const StoredStatement& statement) {
   RequireOpen(state_->open);
   state_->catalog.FlushAll();
   return StoredCompiles(*state_->connection, statement);
 }
 
-int64_t Database::UserVersion() { return HeaderNumber("user_version"); }
-int64_t Database::ApplicationId() { return HeaderNumber("application_id"); }
-void Database::SetUserVersion(int64_t value) { SetHeaderNumber("user_version", value); }
-void Database::SetApplicationId(int64_t value) { SetHeaderNumber("application_id", value); }
+int64_t SqliteDatabase::UserVersion() { return HeaderNumber("user_version"); }
+int64_t SqliteDatabase::ApplicationId() { return HeaderNumber("application_id"); }
+void SqliteDatabase::SetUserVersion(int64_t value) { SetHeaderNumber("user_version", value); }
+void SqliteDatabase::SetApplicationId(int64_t value) { SetHeaderNumber("application_id", value); }
 
-int64_t Database::HeaderNumber(const char* pragma) {
+int64_t SqliteDatabase::HeaderNumber(const char* pragma) {
   RequireOpen(state_->open);
   auto stmt = state_->connection->Prepare(std::string("PRAGMA ") + pragma);
   stmt.Step();
@@ -247,17 +250,17 @@ int64_t Database::HeaderNumber(const char* pragma) {
 }
 
 // The pragma takes no bound value; the number is written as digits only.
-void Database::SetHeaderNumber(const char* pragma, int64_t value) {
+void SqliteDatabase::SetHeaderNumber(const char* pragma, int64_t value) {
   RequireOpen(state_->open);
   if (HeaderNumber(pragma) == value) return;
   state_->connection->Exec(std::string("PRAGMA ") + pragma + " = " + std::to_string(value));
 }
 
-int64_t Database::RowsCopied() const { return state_->catalog.rows_copied(); }
+int64_t SqliteDatabase::RowsCopied() const { return state_->catalog.rows_copied(); }
 
-ConversionCounts Database::Conversions() const { return state_->catalog.conversions(); }
+ConversionCounts SqliteDatabase::Conversions() const { return state_->catalog.conversions(); }
 
-void Database::Close() {
+void SqliteDatabase::Close() {
   if (!state_->open) return;
   state_->catalog.FlushAll();
   if (state_->quarantine) state_->quarantine->Commit();
@@ -268,15 +271,15 @@ void Database::Close() {
   state_->connection.reset();
 }
 
-void Database::Abandon() {
+void SqliteDatabase::Abandon() {
   state_->open = false;
   state_->connection.reset();
 }
 
-bool Database::IsOpen() const { return state_->open; }
-const std::string& Database::Path() const { return state_->path; }
+bool SqliteDatabase::IsOpen() const { return state_->open; }
+const std::string& SqliteDatabase::Path() const { return state_->path; }
 
-Connection& Database::connection() {
+Connection& SqliteDatabase::connection() {
   RequireOpen(state_->open);
   return *state_->connection;
 }

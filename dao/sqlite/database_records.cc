@@ -20,7 +20,7 @@ RecordFieldInfo InfoOf(const Field& field) {
 
 }  // namespace
 
-std::string Database::Version() const {
+std::string SqliteDatabase::Version() const {
   // The header is read from the file itself; a closed database has no Version.
   if (!IsOpen())
     throw Error(kErrObjectInvalid, "Object invalid or no longer set: the database is closed.",
@@ -28,8 +28,8 @@ std::string Database::Version() const {
   return VersionText(ReadSchemaFormat(Path()));
 }
 
-std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& table,
-                                                   const std::vector<std::string>& columns) {
+std::unique_ptr<Recordset> SqliteDatabase::OpenRecordset(const std::string& table,
+                                                         const std::vector<std::string>& columns) {
   Connection& open = connection();
   auto definition = TableDefs().Item(table);
   FlushTable(definition->Name());
@@ -44,14 +44,14 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const std::string& table,
 }
 
 // A rebuild changes no row count: a table waiting for one is counted as stored.
-int64_t Database::CountRows(const std::string& table) {
+int64_t SqliteDatabase::CountRows(const std::string& table) {
   Connection& open = connection();
   auto count = open.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table));
   count.Step();
   return count.Int(0);
 }
 
-int64_t Database::CountValues(const std::string& table, const std::string& field) {
+int64_t SqliteDatabase::CountValues(const std::string& table, const std::string& field) {
   Connection& open = connection();
   auto state = state_->catalog.FindTable(table);
   if (!state) ThrowNotFound(table);
@@ -61,17 +61,19 @@ int64_t Database::CountValues(const std::string& table, const std::string& field
   return count.Int(0);
 }
 
-int64_t Database::DeleteRowsWithNull(const std::string& table,
-                                     const std::vector<std::string>& columns,
-                                     const std::string& reason) {
+int64_t SqliteDatabase::DeleteRowsWithNull(const std::string& table,
+                                           const std::vector<std::string>& columns,
+                                           const std::string& reason) {
   Connection& open = connection();
   auto state = state_->catalog.FindTable(table);
   if (!state) return DeleteRowsWithNullIn(open, table, columns, {state_->quarantine.get(), reason});
   return state_->catalog.DeleteRowsWithNull(*state, columns, reason);
 }
 
-int64_t Database::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
-                                const std::vector<FieldPair>& pairs, const std::string& reason) {
+int64_t SqliteDatabase::DeleteOrphans(const std::string& foreign_table,
+                                      const std::string& primary_table,
+                                      const std::vector<FieldPair>& pairs,
+                                      const std::string& reason) {
   connection();  // fails on a closed database
   FlushTable(foreign_table);
   FlushTable(primary_table);

@@ -160,7 +160,7 @@ TEST(DatabaseRecordsCountTest, CountingRowsOfATableWaitingForItsRebuildCopiesNot
   const std::string path = dir.File("count.db");
   Connection::Open(path, OpenMode::kCreate)
       ->Exec("CREATE TABLE t (a INT, b TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y');");
-  auto db = Database::Attach(Connection::Open(path, OpenMode::kReadWrite));
+  auto db = SqliteDatabase::Attach(Connection::Open(path, OpenMode::kReadWrite));
   db->TableDefs().Item("t")->Fields().Item("b")->SetValidationRule("\"b\" <> ''");
   EXPECT_EQ(db->CountRows("t"), 2);
   EXPECT_EQ(db->RowsCopied(), 0);

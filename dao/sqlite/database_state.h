@@ -1,5 +1,5 @@
-// What a Database holds: its connection, the catalog of its schema and the
-// two collections over it. Shared by the units that implement Database.
+// What a SqliteDatabase holds: its connection, the catalog of its schema and
+// the two collections over it. Shared by the units that implement it.
 #pragma once
 
 #include <map>
@@ -57,7 +57,7 @@ class RelationList : private Owner<Relation>, public OwnedCollection<Relation, R
   std::map<const RelationState*, std::shared_ptr<RelationObject>> cache_;
 };
 
-struct Database::State {
+struct SqliteDatabase::State {
   explicit State(std::unique_ptr<Connection> opened)
       : connection(std::move(opened)),
         catalog(*connection),

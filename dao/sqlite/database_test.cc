@@ -9,8 +9,8 @@
 namespace dbupdate::dao {
 namespace {
 
-std::shared_ptr<Database> OpenFile(const std::string& path) {
-  return Database::Attach(Connection::Open(path, OpenMode::kCreate));
+std::shared_ptr<SqliteDatabase> OpenFile(const std::string& path) {
+  return SqliteDatabase::Attach(Connection::Open(path, OpenMode::kCreate));
 }
 
 std::string Text(const Value& value) {

@@ -7,12 +7,12 @@
 
 namespace dbupdate::dao {
 
-std::shared_ptr<Database> Workspace::OpenDatabase(const std::string& path, bool exclusive,
-                                                  bool read_only, const std::string& connect,
-                                                  const OnLocked& on_locked) {
-  auto database = Database::Attach(
+std::shared_ptr<SqliteDatabase> Workspace::OpenDatabase(const std::string& path, bool exclusive,
+                                                        bool read_only, const std::string& connect,
+                                                        const OnLocked& on_locked) {
+  auto database = SqliteDatabase::Attach(
       OpenDatabaseFile(path, exclusive, read_only, PasswordFromConnect(connect), on_locked));
-  std::erase_if(opened_, [](const std::weak_ptr<Database>& held) { return held.expired(); });
+  std::erase_if(opened_, [](const std::weak_ptr<SqliteDatabase>& held) { return held.expired(); });
   opened_.push_back(database);
   return database;
 }

@@ -16,14 +16,14 @@ class Workspace {
  public:
   // connect is the connect text; ";pwd=secret" gives the password.
   // on_locked runs once the file's lock is held, before the password check.
-  std::shared_ptr<Database> OpenDatabase(const std::string& path, bool exclusive, bool read_only,
-                                         const std::string& connect,
-                                         const OnLocked& on_locked = {});
+  std::shared_ptr<SqliteDatabase> OpenDatabase(const std::string& path, bool exclusive,
+                                               bool read_only, const std::string& connect,
+                                               const OnLocked& on_locked = {});
   // Closes every database this workspace opened and still holds.
   void Close();
 
  private:
-  std::vector<std::weak_ptr<Database>> opened_;
+  std::vector<std::weak_ptr<SqliteDatabase>> opened_;
 };
 
 class DBEngine {

@@ -63,8 +63,8 @@ bool EngineFixture::Run() {
   return result;
 }
 
-std::shared_ptr<dao::Database> EngineFixture::Open(const std::string& path) {
-  return dao::Database::Attach(dao::Connection::Open(path, dao::OpenMode::kReadWrite));
+std::shared_ptr<dao::SqliteDatabase> EngineFixture::Open(const std::string& path) {
+  return dao::SqliteDatabase::Attach(dao::Connection::Open(path, dao::OpenMode::kReadWrite));
 }
 
 std::vector<std::string> EngineFixture::Progress() const {

@@ -71,7 +71,7 @@ class EngineFixture {
   bool Run();
   // Opens a file of the folder through the database layer, for tests that
   // call the engine's operations one by one.
-  std::shared_ptr<dao::Database> Open(const std::string& path);
+  std::shared_ptr<dao::SqliteDatabase> Open(const std::string& path);
 
   // The texts handed to ShowProgress, as the window received them: a plain
   // text as itself ("@" as the text it brought back), "#" for a tick alone,

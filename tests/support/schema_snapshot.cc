@@ -34,8 +34,8 @@ std::string FieldLine(const std::string& table, int position, dao::Field& field)
 
 // A default of its own line, for a field that has one.
 std::string DefaultLine(const std::string& table, dao::Field& field) {
-  return "table " + Quoted(table) + " field " + Quoted(field.Name()) + " default=" +
-         TextOf(field.DefaultValue());
+  return "table " + Quoted(table) + " field " + Quoted(field.Name()) +
+         " default=" + TextOf(field.DefaultValue());
 }
 
 // The lines of from that to lacks.
@@ -76,7 +76,8 @@ std::string RelationLine(dao::Relation& relation) {
 }  // namespace
 
 std::vector<std::string> SchemaSnapshot(const std::string& path) {
-  auto database = dao::Database::Attach(dao::Connection::Open(path, dao::OpenMode::kReadWrite));
+  auto database =
+      dao::SqliteDatabase::Attach(dao::Connection::Open(path, dao::OpenMode::kReadWrite));
   std::vector<std::string> lines;
   for (const auto& table : database->TableDefs().Members()) {
     if (table->Attributes() & dao::dbSystemObject) continue;
