@@ -285,29 +285,15 @@ TEST_F(ShellFilesTest, TwoTablesWithTheSameUniqueColumnsAreRebuiltInOneRun) {
   EXPECT_NE(RunShell(target_, "INSERT INTO items VALUES (3, 1, 'A', 'z');").status, 0);
 }
 
-// UNIQUE constraints arrive as the reference declares them, at their column
-// or among the table's constraints, named or not, in a new table as in an
-// existing one, in the place of an index of its own and the other way round;
-// the rows stay and the constraints hold.
-TEST_F(ShellFilesTest, UniqueConstraintsEndAsDeclared) {
-  const char* const reference =
-      "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT,"
-      " code TEXT CONSTRAINT one_code UNIQUE, other TEXT UNIQUE,"
-      " CONSTRAINT one_key UNIQUE (libraryID, key), UNIQUE (key, other));"
-      "CREATE TABLE colls (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, other TEXT UNIQUE,"
-      " UNIQUE (libraryID, key));"
-      "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);"
-      "CREATE UNIQUE INDEX plain_c ON plain (c);";
-  const std::string plain_rows = "INSERT INTO plain VALUES (1, 'a'), (2, 'b');";
-  const std::string other_rows =
-      "INSERT INTO items VALUES (1, 1, 'A', 'c1', 'o1'), (2, 1, 'B', 'c2', 'o2');"
-      "INSERT INTO colls VALUES (1, 1, 'A', 'o1'), (2, 2, 'A', 'o2');";
-  struct Case {
-    const char* what;
-    const char* target;
-    bool new_tables;  // items and colls: their rows come after the run
-  };
-  const Case cases[] = {
+// A target of the unique-constraint test: how it holds the reference's constraints.
+struct UniqueCase {
+  const char* what;
+  const char* target;
+  bool new_tables;  // items and colls: their rows come after the run
+};
+
+std::vector<UniqueCase> UniqueCases() {
+  return {
       {"new tables", "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);", true},
       {"existing tables without them",
        "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, code TEXT,"
@@ -335,7 +321,38 @@ TEST_F(ShellFilesTest, UniqueConstraintsEndAsDeclared) {
        "CREATE UNIQUE INDEX plain_c ON plain (c);",
        false},
   };
-  for (const Case& c : cases) {
+}
+
+// Each insert breaks one of the unique-constraint test's constraints.
+void ExpectUniqueConstraintsHold(const std::string& target) {
+  for (const char* refused :
+       {"INSERT INTO items VALUES (9, 1, 'A', 'x', 'y');",
+        "INSERT INTO items VALUES (8, 5, 'Z', 'c1', 'y');",
+        "INSERT INTO items VALUES (7, 5, 'Y', 'x', 'o1');",
+        "INSERT INTO colls VALUES (9, 1, 'A', 'o9');",
+        "INSERT INTO colls VALUES (8, 5, 'Z', 'o1');", "INSERT INTO plain VALUES (9, 'a');"}) {
+    EXPECT_NE(RunShell(target, refused).status, 0) << refused;
+  }
+}
+
+// UNIQUE constraints arrive as the reference declares them, at their column
+// or among the table's constraints, named or not, in a new table as in an
+// existing one, in the place of an index of its own and the other way round;
+// the rows stay and the constraints hold.
+TEST_F(ShellFilesTest, UniqueConstraintsEndAsDeclared) {
+  const char* const reference =
+      "CREATE TABLE items (id INTEGER PRIMARY KEY, libraryID INT, key TEXT,"
+      " code TEXT CONSTRAINT one_code UNIQUE, other TEXT UNIQUE,"
+      " CONSTRAINT one_key UNIQUE (libraryID, key), UNIQUE (key, other));"
+      "CREATE TABLE colls (id INTEGER PRIMARY KEY, libraryID INT, key TEXT, other TEXT UNIQUE,"
+      " UNIQUE (libraryID, key));"
+      "CREATE TABLE plain (id INTEGER PRIMARY KEY, c TEXT);"
+      "CREATE UNIQUE INDEX plain_c ON plain (c);";
+  const std::string plain_rows = "INSERT INTO plain VALUES (1, 'a'), (2, 'b');";
+  const std::string other_rows =
+      "INSERT INTO items VALUES (1, 1, 'A', 'c1', 'o1'), (2, 1, 'B', 'c2', 'o2');"
+      "INSERT INTO colls VALUES (1, 1, 'A', 'o1'), (2, 2, 'A', 'o2');";
+  for (const UniqueCase& c : UniqueCases()) {
     SCOPED_TRACE(c.what);
     testing::TempDir dir;
     reference_ = dir.File("ref.db");
@@ -347,14 +364,7 @@ TEST_F(ShellFilesTest, UniqueConstraintsEndAsDeclared) {
     EXPECT_THAT(Target("SELECT * FROM plain ORDER BY id;"), ::testing::ElementsAre("1|a", "2|b"));
     EXPECT_THAT(Target("SELECT * FROM items ORDER BY id;"),
                 ::testing::ElementsAre("1|1|A|c1|o1", "2|1|B|c2|o2"));
-    for (const char* refused :
-         {"INSERT INTO items VALUES (9, 1, 'A', 'x', 'y');",
-          "INSERT INTO items VALUES (8, 5, 'Z', 'c1', 'y');",
-          "INSERT INTO items VALUES (7, 5, 'Y', 'x', 'o1');",
-          "INSERT INTO colls VALUES (9, 1, 'A', 'o9');",
-          "INSERT INTO colls VALUES (8, 5, 'Z', 'o1');", "INSERT INTO plain VALUES (9, 'a');"}) {
-      EXPECT_NE(RunShell(target_, refused).status, 0) << refused;
-    }
+    ExpectUniqueConstraintsHold(target_);
   }
 }
 
