@@ -119,5 +119,68 @@ TEST_F(QuarantineTest, ARunThatFailsLeavesNoQuarantine) {
   EXPECT_EQ(QueryFile(target_, "SELECT count(*) FROM C"), Rows{"3"});
 }
 
+// What a run loses goes to the quarantine with the values as the target
+// stored them (quote() shows their types): rows of a table without rowid
+// whose values a conversion loses, found by their key; the values of a
+// deleted field that held data, with the table's key.
+TEST(QuarantineCases, LostValuesAreKeptAsStored) {
+  struct Case {
+    const char* name;
+    const char* reference;
+    const char* target;
+    const char* query;  // over the quarantine file
+    Rows kept;
+  };
+  const Case cases[] = {
+      {"without rowid, composite key",
+       "CREATE TABLE W(a INT, b TEXT, v INT, s VARCHAR(2), PRIMARY KEY(a, b)) WITHOUT ROWID;",
+       "CREATE TABLE W(a INT, b TEXT, v TEXT, s TEXT, PRIMARY KEY(a, b)) WITHOUT ROWID;"
+       "INSERT INTO W VALUES (1, 'x', 'high', 'ok'), (1, 'y', '12', 'long'), (2, 'x', '3', 'no'),"
+       " (2, X'00', 'n/a', 'cut');",
+       "SELECT dbu_reason, quote(a), quote(b), quote(v), quote(s) FROM W ORDER BY rowid",
+       // One lookup for each reason, in the order of the reasons' texts.
+       {"conversion of s: text cut|1|'y'|'12'|'long'",
+        "conversion of v: value nulled|1|'x'|'high'|'ok'",
+        "conversion of v: value nulled; conversion of s: text cut|2|X'00'|'n/a'|'cut'"}},
+      {"without rowid, one key of text",
+       "CREATE TABLE K(k TEXT PRIMARY KEY, d DATE) WITHOUT ROWID;",
+       "CREATE TABLE K(k TEXT PRIMARY KEY, d TEXT) WITHOUT ROWID;"
+       "INSERT INTO K VALUES ('8', 'soon'), ('9', '2024-01-02'), ('10', NULL);",
+       "SELECT dbu_reason, quote(k), quote(d) FROM K ORDER BY rowid",
+       {"conversion of d: value nulled|'8'|'soon'"}},
+      {"deleted field, integer key",
+       "CREATE TABLE D(id INTEGER PRIMARY KEY, a TEXT);",
+       "CREATE TABLE D(id INTEGER PRIMARY KEY, a TEXT, gone);"
+       "INSERT INTO D VALUES (1, 'p', 'x'), (2, 'q', NULL), (3, 'r', 4.5), (4, 's', X'FF');",
+       "SELECT dbu_reason, quote(id), quote(gone) FROM D ORDER BY rowid",
+       {"deletion of field gone|1|'x'", "deletion of field gone|3|4.5",
+        "deletion of field gone|4|X'FF'"}},
+      {"deleted field, composite key, table rebuilt beside it",
+       "CREATE TABLE E(a INT NOT NULL, b INT NOT NULL, n INT,"
+       " CONSTRAINT PrimaryKey PRIMARY KEY(a, b));",
+       "CREATE TABLE E(a INT NOT NULL, b INT NOT NULL, n TEXT, old TEXT,"
+       " CONSTRAINT PrimaryKey PRIMARY KEY(a, b));"
+       "INSERT INTO E VALUES (1, 1, '5', 'kept'), (1, 2, '6', NULL), (2, 1, '7', '08');",
+       "SELECT dbu_reason, quote(a), quote(b), quote(old) FROM E ORDER BY rowid",
+       {"deletion of field old|1|1|'kept'", "deletion of field old|2|1|'08'"}},
+      {"deleted field, no key",
+       "CREATE TABLE N(a TEXT);",
+       "CREATE TABLE N(a TEXT, b INT); INSERT INTO N VALUES ('p', 1), ('q', NULL), ('r', 3);"
+       "DELETE FROM N WHERE a = 'p';",
+       "SELECT dbu_reason, quote(rowid), quote(b) FROM N ORDER BY rowid",
+       {"deletion of field b|3|3"}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    const std::string reference = dir.File("ref.db");
+    const std::string target = dir.File("app.db");
+    testing::MakeDatabaseFile(reference, c.reference);
+    testing::MakeDatabaseFile(target, c.target);
+    const CommandResult result = RunCommand({"--hide", reference, target});
+    ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
+    EXPECT_EQ(QueryFile(dir.File("app.quarantine.db"), c.query), c.kept) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate::cli

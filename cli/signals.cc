@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cli/terminal.h"
+
 namespace dbupdate::cli {
 namespace {
 
@@ -14,6 +16,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> gSignal{0};
 std::atomic<DBUpdate*> gControl{nullptr};
+std::atomic<bool> gLineEndedAtSignal{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<DBUpdate*>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
@@ -21,7 +24,9 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<DBUpdate*>::i
 // async-signal-safe. The first signal is the one the exit status tells.
 void Handle(int signal_number) {
   int none = 0;
-  gSignal.compare_exchange_strong(none, signal_number);
+  if (gSignal.compare_exchange_strong(none, signal_number)) {
+    gLineEndedAtSignal.store(TerminalLineEnded());
+  }
   if (DBUpdate* control = gControl.load()) control->Cancel();
 }
 
@@ -42,6 +47,8 @@ StopOnSignals::~StopOnSignals() {
 }
 
 int StopSignal() { return gSignal.load(); }
+
+bool LineEndedAtSignal() { return gLineEndedAtSignal.load(); }
 
 const char* SignalName(int signal_number) {
   switch (signal_number) {

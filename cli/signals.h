@@ -25,6 +25,9 @@ class StopOnSignals {
 
 // The signal that arrived while a StopOnSignals lived; 0 when none did.
 int StopSignal();
+// Whether the terminal's line was ended when that signal came: a ^C the
+// terminal echoed then stands alone at the start of a line.
+bool LineEndedAtSignal();
 // "SIGINT", "SIGTERM", "SIGHUP", else the number.
 const char* SignalName(int signal_number);
 

@@ -3,11 +3,26 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "cli/echo_off.h"
 
 namespace dbupdate::cli {
+namespace {
+
+std::atomic<bool> gLineEnded{true};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
+bool TerminalLineEnded() { return gLineEnded.load(); }
+
+bool Terminal::EchoesControlCharacters() const {
+  termios settings{};
+  if (!out_is_terminal || tcgetattr(fileno(out), &settings) != 0) return false;
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ECHOCTL) != 0;
+}
 
 Terminal Terminal::Standard() {
   Terminal terminal;
@@ -16,7 +31,8 @@ Terminal Terminal::Standard() {
   const char* no_colour = std::getenv("NO_COLOR");
   const char* term = std::getenv("TERM");
   const bool dumb = term != nullptr && std::string(term) == "dumb";
-  terminal.colour = terminal.out_is_terminal && !dumb && (no_colour == nullptr || *no_colour == '\0');
+  terminal.colour =
+      terminal.out_is_terminal && !dumb && (no_colour == nullptr || *no_colour == '\0');
   return terminal;
 }
 
@@ -48,6 +64,7 @@ std::optional<std::string> Terminal::ReadLine(bool secret) const {
 void Terminal::Write(const std::string& text) const {
   std::fputs(text.c_str(), out);
   std::fflush(out);
+  if (out_is_terminal && !text.empty()) gLineEnded.store(text.back() == '\n');
 }
 
 }  // namespace dbupdate::cli

@@ -29,6 +29,13 @@ struct Terminal {
   std::optional<std::string> ReadLine(bool secret) const;
   // Writes text and flushes, so that it shows before the program waits.
   void Write(const std::string& text) const;
+  // The output terminal shows a typed control character (^C) where the
+  // cursor stands.
+  bool EchoesControlCharacters() const;
 };
+
+// Whether the last text written to a terminal ended its line; true before
+// any. Safe to read in a signal handler.
+bool TerminalLineEnded();
 
 }  // namespace dbupdate::cli

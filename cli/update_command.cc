@@ -14,12 +14,13 @@
 #include "cli/passwords.h"
 #include "cli/signals.h"
 #include "cli/terminal_host.h"
-#include "dbupdate/dbupdate.h"
 #include "control/quarantine_file.h"
+#include "dbupdate/dbupdate.h"
 #include "dbupdate/error_numbers.h"
 #include "dbupdate/ini_property_bag.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
+#include "messages/run_stop.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -57,7 +58,10 @@ std::optional<std::string> PasswordFor(const std::string& path, const PasswordSo
                                        Language language) {
   if (std::optional<std::string> password = PasswordFrom(source)) return password;
   if (configured || !terminal.Interactive() || !HasPasswordLock(path)) return std::nullopt;
-  return PromptPassword(terminal, language, path);
+  std::optional<std::string> typed = PromptPassword(terminal, language, path);
+  // An interrupt at the prompt ends the command as one during the run does.
+  if (!typed && StopSignal() != 0) throw RunCancelledError();
+  return typed;
 }
 
 void SetPasswords(DBUpdate& control, const UpdateOptions& options, const Terminal& terminal) {
@@ -204,6 +208,10 @@ int RunUpdate(const Arguments& arguments) {
   }
   const bool stopped_by_signal = error && error->number() == kErrUserInterrupt && StopSignal() != 0;
   if (stopped_by_signal) {
+    // The ^C the terminal echoed at the start of a line gets that line to itself.
+    if (StopSignal() == SIGINT && LineEndedAtSignal() && terminal.EchoesControlCharacters()) {
+      terminal.Write("\n");
+    }
     error = Error(kErrUserInterrupt, GetMessage(kMsgRunInterrupted) + SignalName(StopSignal()),
                   error->source());
   }

@@ -118,6 +118,7 @@ class UpdateRun {
                                            ConnectText(control_.db_to_update_password_),
                                            [&](dao::Connection&) {
                                              files::RemoveScratchFiles(files_.scratch_prefix);
+                                             RemoveSpentJournal();
                                              MakeBackup();
                                            });
     target_wal_ = dao::InWalMode(target_->connection());
@@ -261,7 +262,8 @@ class UpdateRun {
     dao::CheckpointWal(target_->connection());
     CheckForStop(host_);
     files::ReplaceFile(compacted_, files_.target);
-    compacted_.clear();
+    // What stays under the scratch name (a journal whose deletion failed)
+    // belongs to no file any more: ReleaseFiles removes it with the rest.
     ReleaseFiles();
     // The backup goes only once the compacted file stands in the target's
     // place, so that a failed compaction can still put the target back.
@@ -285,6 +287,15 @@ class UpdateRun {
     }
   }
 
+  // A journal beside the target that can roll nothing back (its deletion
+  // failed after a commit) goes; one that can is SQLite's, and stays.
+  void RemoveSpentJournal() {
+    const std::string journal = files_.target + "-journal";
+    if (files::IsNormalFile(journal) && !dao::JournalMayRollBack(journal)) {
+      IgnoringFailure([&] { files::DeleteFile(journal); });
+    }
+  }
+
   // Closes the target and the working copy, releasing the lock, and
   // deletes the scratch files this run made.
   void ReleaseFiles() {
@@ -292,7 +303,10 @@ class UpdateRun {
         working && working != target_) {
       IgnoringFailure([&] { working->Close(); });
     }
-    if (auto target = std::exchange(target_, nullptr)) IgnoringFailure([&] { target->Close(); });
+    if (auto target = std::exchange(target_, nullptr)) {
+      IgnoringFailure([&] { target->Close(); });
+      RemoveSpentJournal();
+    }
     for (std::string* scratch : {&working_, &compacted_}) {
       if (scratch->empty()) continue;
       for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
@@ -351,7 +365,7 @@ class UpdateRun {
   bool backup_is_scratch_ = false;  // backup_ has a scratch name, not its own
   std::string published_;           // the free name a scratch backup took at the end
   std::string working_;             // the converted copy the engine works on, "" when none
-  std::string compacted_;           // the compacted copy, until it replaces the target
+  std::string compacted_;           // the compacted copy; after it replaced the target, its name
 };
 
 void DBUpdate::DoUpdate() { UpdateRun(*this).Perform(); }

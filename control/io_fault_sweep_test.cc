@@ -2,11 +2,13 @@
 // disk fails: each SQLite call through the failing VFS, then each file
 // operation of the run's own. Whatever call fails, the run must end with
 // the target as it was or as a clean run leaves it, report the failure by
-// its own number (or complete), leave no file behind, and the next run must
-// complete. Every failing call is reported at once.
+// its own number (or complete), leave no file behind but a hot journal that
+// undoes it, and the next run must complete and remove whatever a failed
+// removal left. Every failing call is reported at once.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "dbupdate/error_numbers.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/failing_vfs.h"
+#include "tests/support/run_fixture.h"
 #include "tests/support/schema_snapshot.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/temp_dir.h"
@@ -161,6 +164,13 @@ CleanRun MeasureCleanRun() {
   return clean;
 }
 
+// A rollback journal SQLite would play back: its header is intact.
+bool IsHotJournal(const std::string& path) {
+  static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  const std::string bytes = testing::FileBytes(path);
+  return bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+}
+
 // What went wrong after a failed call, "" when nothing did.
 // undeletable: the file whose removal was the call that failed, which may stay.
 std::string Problems(Files& files, const std::optional<Error>& error, int32_t expected_number,
@@ -171,7 +181,15 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
                 ") for " + std::to_string(expected_number) + ";";
   }
   std::set<std::string> left = FilesIn(files.dir.path());
-  left.erase(undeletable);
+  // The file whose removal failed stays until the next run.
+  std::erase_if(left, [&](const std::string& name) {
+    return !undeletable.empty() && Role(name) == undeletable;
+  });
+  // A commit whose journal could not be synced or deleted leaves the journal
+  // that rolls the target back: it must stay, hot, until SQLite plays it back.
+  const std::string journal = files.target + "-journal";
+  const bool hot_journal = left.count("shop.db-journal") != 0 && IsHotJournal(journal);
+  if (hot_journal) left.erase("shop.db-journal");
   // A failed run leaves what it found; one that went through what a clean run leaves.
   if (left != std::set<std::string>{"ref.db", "shop.db"} && left != clean.files) {
     problems += " files left:";
@@ -180,6 +198,7 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
   }
   if (!left.count("shop.db")) return problems + " the target is gone;";
   const auto content = testing::FileContent(files.target);
+  if (hot_journal && content != clean.before) problems += " the hot journal does not undo the run;";
   if (content != clean.before && content != clean.after) {
     problems += std::string(" the target is neither as before nor as after") +
                 (error ? "" : ", no error reported") + ";";
@@ -190,6 +209,11 @@ std::string Problems(Files& files, const std::optional<Error>& error, int32_t ex
     problems += " the next run failed with " + std::to_string(next->number()) + ";";
   } else if (testing::FileContent(files.target) != clean.after) {
     problems += " the next run did not bring the target into line;";
+  } else if (const auto after_next = FilesIn(files.dir.path()); after_next != clean.files) {
+    // What a failed run could not remove, the next one does.
+    problems += " files left after the next run:";
+    for (const auto& name : after_next) problems += " " + name;
+    problems += ";";
   }
   return problems;
 }
@@ -247,14 +271,7 @@ TEST_F(IoFaultSweep, EverySqliteCallOfARunFailsInTurn) {
     const std::string problems = Problems(files, error, expected, clean);
     if (!problems.empty()) failing[static_cast<int64_t>(n)] = Describe(call) + ":" + problems;
   }
-  Report(
-      failing,
-      {
-          {"", "shop.db-journal",
-           "a failed write, sync or delete of the target's journal leaves it beside the file the "
-           "run puts back"},
-          {"", "scratch-journal", "a failed compaction leaves its scratch file's journal"},
-      });
+  Report(failing, {});
 }
 
 TEST_F(IoFaultSweep, EveryFileOperationOfARunFailsInTurn) {
@@ -274,12 +291,7 @@ TEST_F(IoFaultSweep, EveryFileOperationOfARunFailsInTurn) {
         Problems(files, error, FileOpsCounter::NumberFor(call), clean, undeletable);
     if (!problems.empty()) failing[static_cast<int64_t>(n)] = call + ":" + problems;
   }
-  Report(failing, {
-                      {"fsync (folder)", "shop.bak",
-                       "a failed flush after the backup copy leaves the backup"},
-                      {"", "temp.mdb", "a failed replacement by the compacted file leaves it"},
-                      {"unlink scratch", "dbupdate-", "a scratch file whose removal failed stays"},
-                  });
+  Report(failing, {});
 }
 
 }  // namespace

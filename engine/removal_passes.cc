@@ -16,15 +16,21 @@
 namespace dbupdate::engine {
 namespace {
 
-// Deletes the member, absorbing a failure: returns the error, if any.
-template <typename T>
-std::optional<Error> DeleteAbsorbed(dao::Collection<T>& collection, std::string_view name) {
+// Runs the step, absorbing a failure: returns the error, if any.
+template <typename Step>
+std::optional<Error> Absorbed(const Step& step) {
   try {
-    collection.Delete(name);
+    step();
     return std::nullopt;
   } catch (const Error& error) {
     return error;
   }
+}
+
+// Deletes the member, absorbing a failure: returns the error, if any.
+template <typename T>
+std::optional<Error> DeleteAbsorbed(dao::Collection<T>& collection, std::string_view name) {
+  return Absorbed([&] { collection.Delete(name); });
 }
 
 std::string Quoted(std::string_view name) { return Concatenated({"\"", name, "\""}); }
@@ -285,10 +291,18 @@ void CActualizadorBase::FieldRemoval(dao::Database& target, dao::TableDef& refer
       deleted->old_declaration =
           ReadForReport([&] { return FieldDeclaration(*field); }).value_or("");
     }
-    auto failure = DeleteAbsorbed(table.Fields(), name);
+    // A field that holds data leaves its values in the quarantine.
+    const auto remove = [&] {
+      if (deleted && deleted->count.value_or(0) > 0) {
+        target.DeleteFieldKeepingValues(table.Name(), name, "deletion of field " + name);
+      } else {
+        table.Fields().Delete(name);
+      }
+    };
+    auto failure = Absorbed(remove);
     if (failure && failure->number() == kErrFieldInIndex) {
       BorrarIndice(table, "PrimaryKey");
-      table.Fields().Delete(name);
+      remove();
       failure.reset();
     }
     if (failure) {

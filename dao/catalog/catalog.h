@@ -42,6 +42,9 @@ struct TableState {
   // Pending only: the stored table has no rowid (the model's may have lost
   // its key, and with it WITHOUT ROWID).
   bool stored_without_rowid = false;
+  // Pending only: the stored table's key columns, which name its rows when
+  // it has no rowid.
+  std::vector<std::string> stored_key;
   // Pending only: the fills that are stored columns copied as they are,
   // with the stored column's name.
   std::map<std::string, std::string> stored_columns;
@@ -95,6 +98,10 @@ class Catalog {
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                         const std::vector<RelationFieldSpec>& pairs,
                         const std::string& reason = {});
+  // Before the field is deleted: its values that are not null, with the
+  // key (else the rowid) of their rows, go to the quarantine; returns how
+  // many. A field this run filled anew holds none of the file's values.
+  int64_t KeepFieldValues(TableState& table, const std::string& field, const std::string& reason);
   // From now on the rows the two deletions remove, and the rows whose
   // values a rebuild's conversion nulls or cuts, are written there first;
   // nullptr: not kept. The quarantine must outlive the catalog's use of it.

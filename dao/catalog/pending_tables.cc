@@ -19,7 +19,11 @@ void PendingTables::Mark(TableState& table) {
   table.stored_without_rowid = table.spec.without_rowid && PrimaryIndex(table.spec);
   table.stored_columns.clear();
   table.own_columns.clear();
+  table.stored_key.clear();
   const IndexSpec* key = PrimaryIndex(table.spec);
+  if (key) {
+    for (const auto& field : key->fields) table.stored_key.push_back(field.name);
+  }
   for (const auto& field : table.spec.fields) {
     table.fills[field.uid] = QuoteIdentifier(field.name);
     table.stored_columns[table.fills[field.uid]] = field.name;
@@ -88,11 +92,17 @@ std::string PendingTables::CopyFill(const TableState& table, const FieldSpec& so
     if (IsTextType(target.type) && !target.allow_zero_length) return "nullif(" + value + ", '')";
     return value;
   }
-  // The target's uid and the stored row's rowid name each value a conversion loses.
+  // The target's uid and the stored row's rowid (or key) name each value a
+  // conversion loses.
+  std::string row = "rowid";
+  if (table.stored_without_rowid) {
+    row = "NULL";
+    for (const auto& column : table.stored_key) row += ", " + QuoteIdentifier(column);
+  }
   return std::string(kConvertFunction) + "(" + value + ", " + std::to_string(target.type) + ", " +
          std::to_string(target.size) + ", " + (target.allow_zero_length ? "1" : "0") + ", " +
          (IsDateOnly(TypeWordsOf(target)) ? "1" : "0") + ", " + std::to_string(target.uid) + ", " +
-         (table.stored_without_rowid ? "NULL" : "rowid") + ")";
+         row + ")";
 }
 
 // A table waiting for its rebuild keeps waiting when the fields are stored

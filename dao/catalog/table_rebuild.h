@@ -13,6 +13,7 @@
 
 #include "dao/catalog/foreign_key_cache.h"
 #include "dao/model/bulk_work.h"
+#include "dao/model/value.h"
 
 namespace dbupdate::dao {
 
@@ -53,6 +54,9 @@ class TableRebuild {
   // read from the stored table before it goes.
   void CopyRowsNotingLosses(const std::string& insert, TableState& table);
   void KeepRowsThatLostValues(const TableState& table);
+  // A table without rowid: its rows looked up by the values of its key.
+  void KeepRowsByKey(const TableState& table, const std::vector<std::vector<Value>>& keys,
+                     const std::string& reason);
   void ReportLostValues();
 
   Catalog& catalog_;

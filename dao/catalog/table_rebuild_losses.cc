@@ -1,6 +1,7 @@
 // The values a rebuild's conversions lose: noted by field and row while the
 // rows are copied, the rows kept in the quarantine from the stored table
 // before it is dropped, and reported once the rebuild stands.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -26,6 +27,39 @@ std::string JsonArray(const std::set<int64_t>& rowids) {
   return json + "]";
 }
 
+// Rows of a table without rowid looked up by key, so many to a statement.
+constexpr std::size_t kKeysPerLookup = 200;
+
+// The stored rows of table whose key columns hold one of rows values lists.
+std::string RowsByKey(const std::string& table, const std::vector<std::string>& key,
+                      std::size_t rows) {
+  std::string columns;
+  std::string row = "(";
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    columns += (i ? ", " : "") + QuoteIdentifier(key[i]);
+    row += i ? ", ?" : "?";
+  }
+  row += ")";
+  std::string values;
+  for (std::size_t i = 0; i < rows; ++i) values += (i ? ", " : "") + row;
+  return "SELECT * FROM " + QuoteIdentifier(table) + " WHERE (" + columns + ") IN (VALUES " +
+         values + ")";
+}
+
+// Each row once, with every loss it had as its reason.
+template <typename Row>
+void AddReason(std::map<Row, std::string>& reasons, const std::set<Row>& rows,
+               const std::string& reason) {
+  for (const Row& row : rows) reasons[row] += (reasons[row].empty() ? "" : "; ") + reason;
+}
+
+template <typename Row>
+std::map<std::string, std::vector<Row>> ByReason(const std::map<Row, std::string>& reasons) {
+  std::map<std::string, std::vector<Row>> grouped;
+  for (const auto& [row, reason] : reasons) grouped[reason].push_back(row);
+  return grouped;
+}
+
 }  // namespace
 
 void TableRebuild::CopyRowsNotingLosses(const std::string& insert, TableState& table) {
@@ -44,34 +78,44 @@ void TableRebuild::CopyRowsNotingLosses(const std::string& insert, TableState& t
 
 void TableRebuild::KeepRowsThatLostValues(const TableState& table) {
   last_losses_.clear();
-  // Each row once, with every loss it had as its reason.
-  std::map<int64_t, std::string> reasons;
+  std::map<int64_t, std::string> by_rowid;
+  std::map<std::vector<Value>, std::string> by_key;
   for (const auto& [uid, losses] : catalog_.counts_->by_field) {
     const FieldSpec* field = nullptr;
     for (const auto& candidate : table.spec.fields) {
       if (candidate.uid == uid) field = &candidate;
     }
     const std::string name = field ? field->name : std::to_string(uid);
-    last_losses_.push_back(
-        {table.spec.name, name,
-         static_cast<int64_t>(losses.nulled.size()) + losses.nulled_without_rowid,
-         static_cast<int64_t>(losses.cut.size()) + losses.cut_without_rowid});
-    for (const int64_t rowid : losses.nulled) {
-      reasons[rowid] += (reasons[rowid].empty() ? "" : "; ") + std::string("conversion of ") +
-                        name + ": value nulled";
-    }
-    for (const int64_t rowid : losses.cut) {
-      reasons[rowid] += (reasons[rowid].empty() ? "" : "; ") + std::string("conversion of ") +
-                        name + ": text cut";
-    }
+    last_losses_.push_back({table.spec.name, name,
+                            static_cast<int64_t>(losses.nulled.size() + losses.nulled_keys.size()),
+                            static_cast<int64_t>(losses.cut.size() + losses.cut_keys.size())});
+    const std::string nulled = "conversion of " + name + ": value nulled";
+    const std::string cut = "conversion of " + name + ": text cut";
+    AddReason(by_rowid, losses.nulled, nulled);
+    AddReason(by_rowid, losses.cut, cut);
+    AddReason(by_key, losses.nulled_keys, nulled);
+    AddReason(by_key, losses.cut_keys, cut);
   }
   catalog_.counts_->by_field.clear();
-  if (!catalog_.quarantine_ || reasons.empty()) return;
-  std::map<std::string, std::set<int64_t>> by_reason;
-  for (const auto& [rowid, reason] : reasons) by_reason[reason].insert(rowid);
-  for (const auto& [reason, rowids] : by_reason) {
+  if (!catalog_.quarantine_) return;
+  for (const auto& [reason, rowids] : ByReason(by_rowid)) {
     auto rows = catalog_.connection_.Prepare(RowsByRowid(table.spec.name));
-    rows.BindText(1, JsonArray(rowids));
+    rows.BindText(1, JsonArray(std::set<int64_t>(rowids.begin(), rowids.end())));
+    catalog_.quarantine_->Keep(table.spec.name, rows, reason);
+  }
+  for (const auto& [reason, keys] : ByReason(by_key)) KeepRowsByKey(table, keys, reason);
+}
+
+void TableRebuild::KeepRowsByKey(const TableState& table,
+                                 const std::vector<std::vector<Value>>& keys,
+                                 const std::string& reason) {
+  for (std::size_t first = 0; first < keys.size(); first += kKeysPerLookup) {
+    const std::size_t count = std::min(kKeysPerLookup, keys.size() - first);
+    auto rows = catalog_.connection_.Prepare(RowsByKey(table.spec.name, table.stored_key, count));
+    int parameter = 1;
+    for (std::size_t i = first; i < first + count; ++i) {
+      for (const Value& value : keys[i]) BindValue(rows, parameter++, value);
+    }
     catalog_.quarantine_->Keep(table.spec.name, rows, reason);
   }
 }

@@ -474,21 +474,40 @@ void SetResult(sqlite3_context* context, const Value& value) {
   }
 }
 
-// A loss of the value of the call's field in the call's row, while capturing.
+Value ValueOf(sqlite3_value* value) {
+  const ValueRef ref = RefOf(value);
+  switch (ref.kind) {
+    case ValueRef::Kind::kInteger:
+      return Value(ref.integer);
+    case ValueRef::Kind::kReal:
+      return Value(ref.real);
+    case ValueRef::Kind::kText:
+      return Value(std::string(ref.bytes));
+    case ValueRef::Kind::kBlob:
+      return Value(Value::Blob(ref.bytes.begin(), ref.bytes.end()));
+    default:
+      return Value();
+  }
+}
+
+// A loss of the value of the call's field in the call's row, while
+// capturing: the row named by its rowid, or by the key values after it.
 void NoteLoss(ConversionCounts& counts, int argc, sqlite3_value** argv, bool nulled) {
   if (!counts.capturing || argc < 7) return;
   FieldLosses& field = counts.by_field[sqlite3_value_int64(argv[5])];
-  if (sqlite3_value_type(argv[6]) == SQLITE_NULL) {
-    ++(nulled ? field.nulled_without_rowid : field.cut_without_rowid);
+  if (sqlite3_value_type(argv[6]) != SQLITE_NULL) {
+    (nulled ? field.nulled : field.cut).insert(sqlite3_value_int64(argv[6]));
     return;
   }
-  (nulled ? field.nulled : field.cut).insert(sqlite3_value_int64(argv[6]));
+  std::vector<Value> key;
+  for (int i = 7; i < argc; ++i) key.push_back(ValueOf(argv[i]));
+  (nulled ? field.nulled_keys : field.cut_keys).insert(std::move(key));
 }
 
 void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   auto& counts = **static_cast<std::shared_ptr<ConversionCounts>*>(sqlite3_user_data(context));
-  if (argc != 5 && argc != 7) {
-    sqlite3_result_error(context, "dbu_convert takes 5 or 7 arguments", -1);
+  if (argc != 5 && argc < 7) {
+    sqlite3_result_error(context, "dbu_convert takes 5 or at least 7 arguments", -1);
     return;
   }
   const ValueRef value = RefOf(argv[0]);
@@ -534,6 +553,20 @@ std::shared_ptr<ConversionCounts> RegisterConvertFunction(Connection& connection
                                  ConvertFunction, nullptr, nullptr, DestroyCounts);
   if (rc != SQLITE_OK) ThrowSqlite(connection.handle(), rc);  // xDestroy has freed holder
   return counts;
+}
+
+void BindValue(Statement& statement, int index, const Value& value) {
+  if (value.IsInt()) {
+    statement.BindInt(index, value.AsInt());
+  } else if (value.IsDouble()) {
+    statement.BindDouble(index, value.AsDouble());
+  } else if (value.IsText()) {
+    statement.BindText(index, value.AsText());
+  } else if (value.IsBlob()) {
+    statement.BindBlob(index, value.AsBlob().data(), value.AsBlob().size());
+  } else {
+    statement.BindNull(index);
+  }
 }
 
 }  // namespace dbupdate::dao

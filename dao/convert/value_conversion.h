@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dao/model/value.h"
 #include "dao/storage/connection.h"
@@ -71,13 +72,13 @@ std::optional<Value> ParseNumber(std::string_view text);
 std::optional<double> ParseDateText(std::string_view text);
 std::optional<std::string> FormatAutomationDate(double days);
 
-// The rows of one field whose value the conversion lost, by rowid; rows
-// without a rowid are only counted.
+// The rows of one field whose value the conversion lost: by rowid, or, in a
+// table without one, by the values of its key.
 struct FieldLosses {
   std::set<int64_t> nulled;
   std::set<int64_t> cut;
-  int64_t nulled_without_rowid = 0;
-  int64_t cut_without_rowid = 0;
+  std::set<std::vector<Value>> nulled_keys;
+  std::set<std::vector<Value>> cut_keys;
 };
 
 // What the SQL function did since its counts were last reset.
@@ -93,7 +94,8 @@ struct ConversionCounts {
 inline constexpr const char* kConvertFunction = "dbu_convert";
 
 // Registers dbu_convert(value, type, size, allow_zero_length, date_only[,
-// tag, rowid]) on the connection, for conversions inside one INSERT ...
+// tag, rowid]) on the connection (in a table without rowid: tag, NULL and
+// the row's key values), for conversions inside one INSERT ...
 // SELECT or UPDATE: a value it cannot convert becomes null, a text too long
 // is cut to size, an empty text into a field refusing zero-length strings
 // becomes null, and the first two are counted (by tag and rowid too while
@@ -103,5 +105,8 @@ inline constexpr const char* kConvertFunction = "dbu_convert";
 // whichever is longer. The function is direct-only: no schema, trigger or
 // view of a file can call it.
 std::shared_ptr<ConversionCounts> RegisterConvertFunction(Connection& connection);
+
+// Binds value, of whatever kind, to the statement's parameter.
+void BindValue(Statement& statement, int index, const Value& value);
 
 }  // namespace dbupdate::dao

@@ -54,6 +54,11 @@ class Database {
   virtual int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                                 const std::vector<FieldPair>& pairs,
                                 const std::string& reason = {}) = 0;
+  // Deletes the field as Fields().Delete does, its values that are not null
+  // kept first in the quarantine with the key, else the rowid, of their
+  // rows; a deletion that fails keeps nothing.
+  virtual void DeleteFieldKeepingValues(const std::string& table, const std::string& field,
+                                        const std::string& reason) = 0;
   // Told of the values each rebuild's conversions lose, by table and field,
   // once the rebuild stands (also at Close).
   virtual void SetValueLossObserver(ValueLossObserver observer) = 0;

@@ -34,6 +34,8 @@ class Value {
   const Blob& AsBlob() const { return std::get<Blob>(data_); }
 
   bool operator==(const Value& other) const = default;
+  // Any strict order, for sets of values.
+  bool operator<(const Value& other) const { return data_ < other.data_; }
 
  private:
   std::variant<std::monostate, int64_t, double, std::string, Blob> data_;

@@ -36,20 +36,6 @@ Value ColumnValue(const Statement& row, int column) {
   }
 }
 
-void Bind(Statement& statement, int index, const Value& value) {
-  if (value.IsInt()) {
-    statement.BindInt(index, value.AsInt());
-  } else if (value.IsDouble()) {
-    statement.BindDouble(index, value.AsDouble());
-  } else if (value.IsText()) {
-    statement.BindText(index, value.AsText());
-  } else if (value.IsBlob()) {
-    statement.BindBlob(index, value.AsBlob().data(), value.AsBlob().size());
-  } else {
-    statement.BindNull(index);
-  }
-}
-
 std::string RequiredText(std::string_view field) {
   return "The field '" + std::string(field) +
          "' can't contain a Null value because the Required property for this field is set to "
@@ -210,7 +196,8 @@ void TableRecordset::FindFirst(const std::vector<Match>& conditions) {
   }
   auto find = connection_.Prepare("SELECT " + SelectList() + " FROM " + quoted_table_ + where +
                                   " ORDER BY " + kRowid + " LIMIT 1");
-  for (std::size_t i = 0; i < values.size(); ++i) Bind(find, static_cast<int>(i) + 1, values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    BindValue(find, static_cast<int>(i) + 1, values[i]);
   no_match_ = !Load(find);
   if (!no_match_) {
     eof_ = false;
@@ -266,7 +253,8 @@ void TableRecordset::Update() {
   auto update =
       connection_.Prepare("UPDATE " + quoted_table_ + " SET " + assignments + " WHERE " + kRowid +
                           " = ?" + std::to_string(values.size() + 1) + " RETURNING " + kRowid);
-  for (std::size_t i = 0; i < values.size(); ++i) Bind(update, static_cast<int>(i) + 1, values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    BindValue(update, static_cast<int>(i) + 1, values[i]);
   update.BindInt(static_cast<int>(values.size()) + 1, *rowid_);
   try {
     if (update.Step()) rowid_ = update.Int(0);  // an edited key column moves the rowid

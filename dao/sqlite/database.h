@@ -49,6 +49,8 @@ class SqliteDatabase final : public Database {
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                         const std::vector<FieldPair>& pairs,
                         const std::string& reason = {}) override;
+  void DeleteFieldKeepingValues(const std::string& table, const std::string& field,
+                                const std::string& reason) override;
   void SetValueLossObserver(ValueLossObserver observer) override;
   std::vector<StoredStatement> ViewsAndTriggers() override;
   void CreateViewOrTrigger(const StoredStatement& statement) override;

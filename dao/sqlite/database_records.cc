@@ -70,6 +70,26 @@ int64_t SqliteDatabase::DeleteRowsWithNull(const std::string& table,
   return state_->catalog.DeleteRowsWithNull(*state, columns, reason);
 }
 
+void SqliteDatabase::DeleteFieldKeepingValues(const std::string& table, const std::string& field,
+                                              const std::string& reason) {
+  connection();  // fails on a closed database
+  auto state = state_->catalog.FindTable(table);
+  if (!state) ThrowNotFound(table);
+  Quarantine* quarantine = state_->quarantine.get();
+  if (quarantine) quarantine->Savepoint();
+  try {
+    state_->catalog.KeepFieldValues(*state, field, reason);
+    TableDefs().Item(table)->Fields().Delete(field);
+  } catch (const Error&) {
+    if (quarantine) {
+      quarantine->RollbackToSavepoint();
+      quarantine->ReleaseSavepoint();
+    }
+    throw;
+  }
+  if (quarantine) quarantine->ReleaseSavepoint();
+}
+
 int64_t SqliteDatabase::DeleteOrphans(const std::string& foreign_table,
                                       const std::string& primary_table,
                                       const std::vector<FieldPair>& pairs,

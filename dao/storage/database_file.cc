@@ -62,6 +62,18 @@ void CompactInto(Connection& source, const std::string& destination, int32_t opt
   FlushPath(destination, false);
 }
 
+bool JournalMayRollBack(const std::string& path) {
+  static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  unsigned char header[sizeof kMagic] = {};
+  const ssize_t got = ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  if (got < 0) return true;
+  return got == static_cast<ssize_t>(sizeof header) &&
+         std::memcmp(header, kMagic, sizeof kMagic) == 0;
+}
+
 void SetWalMode(const std::string& path) {
   auto connection = Connection::Open(path, OpenMode::kReadWrite);
   auto mode = connection->Prepare("PRAGMA journal_mode = WAL");

@@ -31,4 +31,9 @@ void CompactInto(Connection& source, const std::string& destination, int32_t opt
 // Puts the closed database at path in WAL mode, which its header keeps.
 void SetWalMode(const std::string& path);
 
+// The rollback journal at path could still roll its database back: its
+// header is intact (or cannot be read). A spent journal, its header zeroed
+// as an exclusive connection leaves it at a commit, rolls back nothing.
+bool JournalMayRollBack(const std::string& path);
+
 }  // namespace dbupdate::dao
