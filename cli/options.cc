@@ -7,8 +7,8 @@
 namespace dbupdate::cli {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, int32_t>, 4> kPolicies = {{
-    {"auto", 0}, {"nocreate", 1}, {"abort", 2}, {"prompt", 3}}};
+constexpr std::array<std::pair<std::string_view, int32_t>, 4> kPolicies = {
+    {{"auto", 0}, {"nocreate", 1}, {"abort", 2}, {"prompt", 3}}};
 
 std::optional<Language> LanguageNamed(std::string_view name) {
   if (name == "en") return Language::kEnglish;
@@ -62,6 +62,17 @@ void SetFlag(UpdateOptions& options, const std::string& name,
   throw UsageError(CliText::kUnknownOption, name);
 }
 
+// A whole number of MiB from 1 to 1 TiB, digits only.
+std::optional<int32_t> Mebibytes(const std::string& value) {
+  if (value.empty() || value.size() > 7 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int32_t number = std::stoi(value);
+  if (number < 1 || number > (1 << 20)) return std::nullopt;
+  return number;
+}
+
 void SetValued(UpdateOptions& options, const std::string& name, const std::string& value) {
   if (name == "--policy") {
     for (const auto& [policy_name, number] : kPolicies) {
@@ -71,6 +82,9 @@ void SetValued(UpdateOptions& options, const std::string& name, const std::strin
   } else if (name == "--language") {
     options.language = LanguageNamed(value);
     if (!options.language) throw UsageError(CliText::kBadValue, name, value);
+  } else if (name == "--memory") {
+    options.memory_budget = Mebibytes(value);
+    if (!options.memory_budget) throw UsageError(CliText::kBadValue, name, value);
   } else if (name == "--on-incomplete") {
     if (value == "keep") {
       options.on_incomplete = KeepOrDiscardAnswer::kKeep;
@@ -91,8 +105,9 @@ void SetValued(UpdateOptions& options, const std::string& name, const std::strin
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--policy" || name == "--language" || name == "--on-incomplete" ||
-         name == "--config" || name == "--ref-password-file" || name == "--target-password-file";
+  return name == "--policy" || name == "--language" || name == "--memory" ||
+         name == "--on-incomplete" || name == "--config" || name == "--ref-password-file" ||
+         name == "--target-password-file";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace dbupdate::cli {
 struct UpdateOptions {
   std::string reference;
   std::string target;
-  std::optional<int32_t> policy;  // RegisterDeletionForWrongValues, 0..3
+  std::optional<int32_t> policy;         // RegisterDeletionForWrongValues, 0..3
+  std::optional<int32_t> memory_budget;  // MiB, MemoryBudget
   std::optional<Language> language;
   bool save_backup = false;
   bool convert_old_versions = false;

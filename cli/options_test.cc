@@ -24,8 +24,8 @@ TEST(OptionsTest, EveryOptionInEitherSpellingAroundTheOperands) {
 
 TEST(OptionsTest, AbsentOptionsLeaveTheConfiguredValues) {
   const UpdateOptions options = ParseUpdateOptions({"ref.db", "app.db"});
-  EXPECT_FALSE(options.policy || options.language || options.on_incomplete ||
-               options.config_file || options.ref_password_file || options.target_password_file);
+  EXPECT_FALSE(options.policy || options.language || options.on_incomplete || options.config_file ||
+               options.ref_password_file || options.target_password_file);
   EXPECT_FALSE(options.save_backup || options.summary || options.hide || options.dry_run);
 }
 
@@ -35,6 +35,18 @@ TEST(OptionsTest, PoliciesByName) {
   for (const auto& [name, number] : cases) {
     EXPECT_EQ(ParseUpdateOptions({"--policy", name, "a.db", "b.db"}).policy, number) << name;
   }
+}
+
+TEST(OptionsTest, MemoryInWholeMebibytes) {
+  const std::pair<Arguments, int32_t> cases[] = {
+      {{"--memory", "64", "a.db", "b.db"}, 64},
+      {{"--memory=1", "a.db", "b.db"}, 1},
+      {{"a.db", "--memory", "1048576", "b.db"}, 1048576},
+  };
+  for (const auto& [arguments, mebibytes] : cases) {
+    EXPECT_EQ(ParseUpdateOptions(arguments).memory_budget, mebibytes) << arguments[1];
+  }
+  EXPECT_FALSE(ParseUpdateOptions({"a.db", "b.db"}).memory_budget);
 }
 
 TEST(OptionsTest, DoubleDashMakesTheRestOperands) {
@@ -57,6 +69,11 @@ TEST(OptionsTest, BadUsageNamesWhatIsWrong) {
       {{"--policy", "sometimes", "a.db", "b.db"}, "invalid value for --policy: sometimes"},
       {{"--language", "fr", "a.db", "b.db"}, "invalid value for --language: fr"},
       {{"--on-incomplete", "maybe", "a.db", "b.db"}, "invalid value for --on-incomplete: maybe"},
+      {{"--memory", "0", "a.db", "b.db"}, "invalid value for --memory: 0"},
+      {{"--memory=64k", "a.db", "b.db"}, "invalid value for --memory: 64k"},
+      {{"--memory", "1048577", "a.db", "b.db"}, "invalid value for --memory: 1048577"},
+      {{"--memory", "99999999999", "a.db", "b.db"}, "invalid value for --memory: 99999999999"},
+      {{"a.db", "b.db", "--memory"}, "option --memory needs a value"},
       {{"--summary=yes", "a.db", "b.db"}, "invalid value for --summary: yes"},
       {{"--config=", "a.db", "b.db"}, "option --config needs a value"},
       {{"--password", "x", "a.db", "b.db"}, "unknown option: --password"},

@@ -30,6 +30,7 @@ Options:
                       relation out, abort stops the update, prompt asks
                       (needs a terminal)
   --language en|es    language of every text (default en)
+  --memory MIB        memory for the run's page cache and sorts (default 64)
   --save-backup       keep the backup file after the run
   --convert-old-versions
                       convert a TARGET of an old file format to the current one
@@ -97,6 +98,8 @@ Opciones:
                       fuera la clave o la relación, abort detiene la
                       actualización, prompt pregunta (necesita una terminal)
   --language en|es    idioma de todos los textos (por omisión en)
+  --memory MIB        memoria para la caché de páginas y las ordenaciones
+                      (por omisión 64)
   --save-backup       conservar la copia de seguridad después de la ejecución
   --convert-old-versions
                       convertir un DESTINO de formato antiguo al actual

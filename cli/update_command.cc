@@ -45,6 +45,7 @@ void Configure(DBUpdate& control, const UpdateOptions& options) {
   }
   if (options.language) control.SetLanguage(*options.language == Language::kSpanish ? 0 : 1);
   if (options.policy) control.SetRegisterDeletionForWrongValues(*options.policy);
+  if (options.memory_budget) control.SetMemoryBudget(*options.memory_budget);
   if (options.save_backup) control.SetSaveBackup(true);
   if (options.convert_old_versions) control.SetConvertOldVersions(true);
   if (options.summary) control.SetAutoShowSummary(true);

@@ -79,6 +79,11 @@ void DBUpdate::SetSaveBackup(bool value) {
   NotifyChanged("SaveBackup");
 }
 
+void DBUpdate::SetMemoryBudget(int32_t mebibytes) {
+  if (mebibytes < 1) WrongValue();
+  memory_budget_ = mebibytes;
+}
+
 void DBUpdate::SetConvertOldVersions(bool value) {
   convert_old_versions_ = value;
   NotifyChanged("ConvertOldVersions");

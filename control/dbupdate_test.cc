@@ -126,6 +126,14 @@ TEST_F(DBUpdateTest, OutOfRangePolicyRaisesWrongValueAndKeepsTheOldValue) {
   EXPECT_EQ(control_.RegisterDeletionForWrongValues(), dbuAbortUpdate);
 }
 
+TEST_F(DBUpdateTest, AMemoryBudgetBelowOneMebibyteRaisesWrongValueAndKeepsTheOldValue) {
+  EXPECT_EQ(control_.MemoryBudget(), 64);
+  control_.SetMemoryBudget(512);
+  ExpectWrongValue(&DBUpdate::SetMemoryBudget, 0, "Wrong value");
+  ExpectWrongValue(&DBUpdate::SetMemoryBudget, -64, "Wrong value");
+  EXPECT_EQ(control_.MemoryBudget(), 512);
+}
+
 TEST_F(DBUpdateTest, LanguageIsSharedByEveryControlAndTheLastWriterWins) {
   DBUpdate other(host_);
   control_.SetLanguage(dbuSpanish);

@@ -123,6 +123,14 @@ class UpdateRun {
                                            });
     target_wal_ = dao::InWalMode(target_->connection());
     run_.database_to_update = target_;
+    SizeCache(*target_);
+  }
+
+  // The engine's copies, index builds and the final compaction read and
+  // write through this cache; SQLite's sorts take as much again.
+  void SizeCache(dao::SqliteDatabase& database) {
+    const int64_t kib = int64_t{control_.memory_budget_} * 1024 / 2;
+    database.connection().Exec("PRAGMA cache_size = -" + std::to_string(kib));
   }
 
   // The copy is made on every run; SaveBackup decides whether its failure
@@ -158,6 +166,7 @@ class UpdateRun {
     dao::CompactInto(target_->connection(), working_, kDbVersion30);
     run_.database_to_update = run_.workspace->OpenDatabase(
         working_, true, false, ConnectText(control_.db_to_update_password_));
+    SizeCache(*run_.database_to_update);
   }
 
   void Complete() {

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +104,35 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& pat
   }
 }
 
+// The errors of a copy in the kernel that say it cannot be made between
+// these two files, before anything was written: the bytes then go through
+// this process.
+bool CannotCopyInKernel(int error) {
+  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL ||
+         error == EBADF || error == ETXTBSY || error == EPERM;
+}
+
+// The file system shares the source's blocks (a reflink) where it can, else
+// the kernel copies them without bringing them into this process. False
+// when neither can be had for these files; nothing was written then.
+bool CopyInKernel(int from_fd, int to_fd, const std::string& to) {
+  Check("write", to, kMsgCannotWrite);
+  if (::ioctl(to_fd, FICLONE, from_fd) == 0) return true;
+  bool copied_any = false;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from_fd, nullptr, to_fd, nullptr, kChunk * 64, 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      if (!copied_any && CannotCopyInKernel(errno)) return false;
+      Fail(kMsgCannotWrite, to, errno);
+    }
+    if (copied == 0) return true;
+    copied_any = true;
+  }
+}
+
 void CopyContent(int from_fd, int to_fd, const std::string& from, const std::string& to) {
+  if (CopyInKernel(from_fd, to_fd, to)) return;
   std::vector<char> buffer(kChunk);
   for (;;) {
     const ssize_t got = ::read(from_fd, buffer.data(), buffer.size());

@@ -23,17 +23,11 @@ Catalog::Catalog(Connection& connection)
 void Catalog::Reload() { loader_.Reload(); }
 
 std::shared_ptr<TableState> Catalog::FindTable(const std::string& name) const {
-  for (const auto& table : tables_) {
-    if (table->spec.name == name) return table;
-  }
-  return nullptr;
+  return tables_.Find(name);
 }
 
 std::shared_ptr<RelationState> Catalog::FindRelation(const std::string& name) const {
-  for (const auto& relation : relations_) {
-    if (relation->spec.name == name) return relation;
-  }
-  return nullptr;
+  return relations_.Find(name);
 }
 
 int Catalog::schema_format() {
@@ -110,7 +104,7 @@ void Catalog::Flush(TableState& table) {
 
 // A rebuild may show the system table it made: walk a copy of the list.
 void Catalog::FlushAll() {
-  const auto tables = tables_;
+  const auto tables = tables_.list();
   for (const auto& table : tables) Flush(*table);
 }
 

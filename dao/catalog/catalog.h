@@ -18,6 +18,7 @@
 #include "dao/catalog/foreign_key_cache.h"
 #include "dao/catalog/index_changes.h"
 #include "dao/catalog/key_checks.h"
+#include "dao/catalog/named_states.h"
 #include "dao/catalog/pending_tables.h"
 #include "dao/catalog/relation_changes.h"
 #include "dao/catalog/table_changes.h"
@@ -65,8 +66,8 @@ class Catalog {
   Catalog(const Catalog&) = delete;
   Catalog& operator=(const Catalog&) = delete;
 
-  const std::vector<std::shared_ptr<TableState>>& tables() const { return tables_; }
-  const std::vector<std::shared_ptr<RelationState>>& relations() const { return relations_; }
+  const std::vector<std::shared_ptr<TableState>>& tables() const { return tables_.list(); }
+  const std::vector<std::shared_ptr<RelationState>>& relations() const { return relations_.list(); }
   std::shared_ptr<TableState> FindTable(const std::string& name) const;
   std::shared_ptr<RelationState> FindRelation(const std::string& name) const;
   int64_t NewUid() { return next_uid_++; }
@@ -143,8 +144,8 @@ class Catalog {
   void ExecSingle(const std::string& sql);
 
   Connection& connection_;
-  std::vector<std::shared_ptr<TableState>> tables_;
-  std::vector<std::shared_ptr<RelationState>> relations_;
+  NamedStates<TableState> tables_;
+  NamedStates<RelationState> relations_;
   int64_t next_uid_ = 1;
   bool in_transaction_ = false;
   int64_t rows_copied_ = 0;

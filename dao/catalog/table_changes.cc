@@ -168,10 +168,12 @@ void TableChanges::Rename(TableState& table, const std::string& name) {
     renamed.emplace_back(&relation->spec, std::move(changed));
   }
   table.spec.name = name;
+  catalog_.tables_.Renamed(table, old);
   try {
     if (!table.pending) catalog_.extras_.WriteOwnTriggers(table.spec);
   } catch (const Error&) {
     table.spec.name = old;
+    catalog_.tables_.Renamed(table, name);
     throw;
   }
   change.Done();

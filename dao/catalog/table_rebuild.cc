@@ -110,14 +110,21 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
-  const std::string temporary = FreeTemporaryName();
   const std::vector<std::string> triggers = catalog_.extras_.Triggers(name, "sql", false);
   const std::vector<std::string> trigger_names = catalog_.extras_.Triggers(name, "name", false);
   const std::optional<int64_t> sequence = StoredSequence(name);
-  catalog_.ExecSingle(CreateTableSql(spec, temporary, catalog_.key_checks_.KeysOf(name)));
-  CopyRows(table, temporary);
-  catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
-  TakeName(temporary, name);
+  if (catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(name) + " LIMIT 1")) {
+    const std::string temporary = FreeTemporaryName();
+    catalog_.ExecSingle(CreateTableSql(spec, temporary, catalog_.key_checks_.KeysOf(name)));
+    CopyRows(table, temporary);
+    catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+    TakeName(temporary, name);
+  } else {
+    // No rows to keep: made again under its own name. The rename would
+    // rewrite and re-read the whole schema, once for every new table.
+    catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+    catalog_.ExecSingle(CreateTableSql(spec, name, catalog_.key_checks_.KeysOf(name)));
+  }
   SystemTable(catalog_.connection_)
       .Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   catalog_.loader_.ShowSystemTable();

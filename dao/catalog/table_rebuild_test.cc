@@ -24,6 +24,14 @@ CREATE TABLE p (id INT PRIMARY KEY, n TEXT);
 CREATE TABLE c (cid INTEGER PRIMARY KEY, pid INT REFERENCES p (id));
 INSERT INTO p VALUES (1, '5');
 INSERT INTO c VALUES (10, 1);
+CREATE TABLE e (id INTEGER PRIMARY KEY AUTOINCREMENT, a INT, b TEXT);
+CREATE INDEX eb ON e (b);
+CREATE TABLE elog (what TEXT);
+CREATE TRIGGER e_logged AFTER INSERT ON e BEGIN INSERT INTO elog VALUES (new.b); END;
+CREATE TABLE ec (id INTEGER PRIMARY KEY, eid INT REFERENCES e (id));
+INSERT INTO e (a, b) VALUES (1, 'x'), (2, 'y');
+DELETE FROM e;
+DELETE FROM elog;
 )sql";
 
 class TableRebuildTest : public ::testing::Test {
@@ -46,6 +54,23 @@ TEST_F(TableRebuildTest, TheNewTableKeepsRowsIndexesTriggersAndCounter) {
   file_.db().Exec("INSERT INTO t (b, a) VALUES ('w', 4)");
   EXPECT_EQ(file_.Text("SELECT max(id) FROM t"), "4");
   EXPECT_EQ(file_.Text("SELECT group_concat(what) FROM log"), "x,y,z,w");
+}
+
+// A table without rows is made again under its own name: what it had
+// besides rows must come through that way too.
+TEST_F(TableRebuildTest, AnEmptyTableKeepsItsIndexesTriggersCounterAndReferences) {
+  catalog_.field_changes().Move(file_.Table("e"), file_.Uid("e", "b"), 1);
+  ASSERT_TRUE(file_.Table("e").pending);
+  catalog_.FlushAll();
+  EXPECT_FALSE(file_.Table("e").pending);
+  EXPECT_EQ(file_.Text("SELECT group_concat(name) FROM pragma_table_info('e')"), "id,b,a");
+  EXPECT_EQ(file_.Text("SELECT seq FROM sqlite_sequence WHERE name = 'e'"), "2");
+  EXPECT_EQ(file_.Text("SELECT count(*) FROM sqlite_schema WHERE name IN ('eb', 'e_logged')"), "2");
+  EXPECT_EQ(file_.Text("SELECT \"table\" FROM pragma_foreign_key_list('ec')"), "e");
+  EXPECT_EQ(file_.Text("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'dbu_rebuild%'"), "1");
+  file_.db().Exec("INSERT INTO e (b, a) VALUES ('w', 4)");
+  EXPECT_EQ(file_.Text("SELECT group_concat(id || b || a) FROM e"), "3w4");
+  EXPECT_EQ(file_.Text("SELECT group_concat(what) FROM elog"), "w");
 }
 
 TEST_F(TableRebuildTest, ARebuildThatLeavesRecordsWithoutTheirRelatedRecordIsUndone) {

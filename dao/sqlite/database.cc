@@ -35,10 +35,9 @@ std::vector<std::shared_ptr<TableDef>> TableDefList::Current() {
 }
 
 TableDefList::Ptr TableDefList::Item(std::string_view name) const {
-  for (const auto& state : catalog_.tables()) {
-    if (state->spec.name == name) return const_cast<TableDefList*>(this)->ObjectFor(state);
-  }
-  ThrowNotFound(name);
+  auto state = catalog_.FindTable(std::string(name));
+  if (!state) ThrowNotFound(name);
+  return const_cast<TableDefList*>(this)->ObjectFor(state);
 }
 
 void TableDefList::AppendMember(const std::shared_ptr<TableDef>& member) {
@@ -72,6 +71,12 @@ std::shared_ptr<Relation> RelationList::ObjectFor(const std::shared_ptr<Relation
     cached->Attach(state);
   }
   return cached;
+}
+
+RelationList::Ptr RelationList::Item(std::string_view name) const {
+  auto state = catalog_.FindRelation(std::string(name));
+  if (!state) ThrowNotFound(name);
+  return const_cast<RelationList*>(this)->ObjectFor(state);
 }
 
 std::vector<std::shared_ptr<Relation>> RelationList::Current() {

@@ -41,6 +41,9 @@ class RelationList : private Owner<Relation>, public OwnedCollection<Relation, R
  public:
   explicit RelationList(Catalog& catalog)
       : OwnedCollection(static_cast<Owner<Relation>&>(*this)), catalog_(catalog) {}
+  using OwnedCollection::Item;
+  // Found in the catalog by name, without making an object of every relation.
+  Ptr Item(std::string_view name) const override;
 
  private:
   std::vector<std::shared_ptr<Relation>> Current() override;

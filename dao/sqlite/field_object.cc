@@ -47,7 +47,6 @@ void ThrowInvalidOperation(const std::string& what) {
 FieldObject::FieldObject(Catalog& catalog, Role role, std::string name)
     : catalog_(catalog), role_(role) {
   spec_.name = std::move(name);
-  BuildProperties();
 }
 
 void FieldObject::BuildProperties() {

@@ -6,7 +6,6 @@ namespace dbupdate::dao {
 IndexObject::IndexObject(Catalog& catalog, std::string name)
     : catalog_(catalog), fields_(FieldObject::Role::kIndex) {
   spec_.name = std::move(name);
-  BuildProperties();
 }
 
 void IndexObject::BuildProperties() {

@@ -49,7 +49,11 @@ class FieldObject : public Field {
   void SetCollate(const std::string& collation) override;
   bool KeyWithoutNotNull() const override;
   void SetKeyWithoutNotNull(bool without) override;
-  PropertyCollection& Properties() override { return properties_; }
+  // Made on first use: a schema holds far more objects than anyone asks the properties of.
+  PropertyCollection& Properties() override {
+    if (properties_.empty()) BuildProperties();
+    return properties_;
+  }
 
   Role role() const { return role_; }
   bool appended() const { return table_ != nullptr || frozen_; }
@@ -130,7 +134,11 @@ class IndexObject : public Index {
   void SetConstraintNamed(bool named);
   std::string Where() const override;
   void SetWhere(const std::string& condition) override;
-  PropertyCollection& Properties() override { return properties_; }
+  // Made on first use: a schema holds far more objects than anyone asks the properties of.
+  PropertyCollection& Properties() override {
+    if (properties_.empty()) BuildProperties();
+    return properties_;
+  }
   std::shared_ptr<Field> CreateField(const std::string& name) override;
 
   bool appended() const { return table_ != nullptr; }
@@ -222,7 +230,11 @@ class RelationObject : public Relation {
   int32_t Attributes() const override;
   void SetAttributes(int32_t attributes) override;
   FieldCollection& Fields() override;
-  PropertyCollection& Properties() override { return properties_; }
+  // Made on first use: a schema holds far more objects than anyone asks the properties of.
+  PropertyCollection& Properties() override {
+    if (properties_.empty()) BuildProperties();
+    return properties_;
+  }
   std::shared_ptr<Field> CreateField(const std::string& name) override;
 
   void SetName(const std::string& name);

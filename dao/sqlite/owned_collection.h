@@ -87,6 +87,7 @@ class PropertyEntry : public Property {
 class PropertyList : private Owner<Property>, public OwnedCollection<Property, PropertyCollection> {
  public:
   PropertyList() : OwnedCollection(static_cast<Owner<Property>&>(*this)) {}
+  bool empty() const { return entries_.empty(); }
   void Add(std::string name, std::function<Value()> get, std::function<void(const Value&)> set) {
     entries_.push_back(
         std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));

@@ -10,7 +10,6 @@ RelationObject::RelationObject(Catalog& catalog, std::string name, std::string t
   spec_.table = std::move(table);
   spec_.foreign_table = std::move(foreign_table);
   spec_.attributes = attributes;
-  BuildProperties();
 }
 
 void RelationObject::BuildProperties() {

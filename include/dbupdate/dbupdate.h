@@ -61,6 +61,12 @@ class DBUpdate {
   void SetRunHide(bool value);
   bool SaveBackup() const { return save_backup_; }
   void SetSaveBackup(bool value);
+  // The memory in MiB that a run's page cache and sorts of the file to update
+  // may take: half of it is the cache, the rest left to the sorts. 64 unless
+  // raised; below 1 is a wrong value.
+  static constexpr int32_t kDefaultMemoryBudget = 64;
+  int32_t MemoryBudget() const { return memory_budget_; }
+  void SetMemoryBudget(int32_t mebibytes);
   bool ConvertOldVersions() const { return convert_old_versions_; }
   void SetConvertOldVersions(bool value);
 
@@ -190,6 +196,7 @@ class DBUpdate {
   std::string db_ref_password_;
   bool run_hide_ = false;
   bool save_backup_ = false;
+  int32_t memory_budget_ = kDefaultMemoryBudget;
   bool convert_old_versions_ = false;
   bool first_message_shown_ = false;
   std::array<int32_t, kCounterCount> counters_{};

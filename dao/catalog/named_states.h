@@ -1,0 +1,85 @@
+// The catalogue's tables or relations in file order, with a lookup by exact
+// name kept in step with every change made through this list, so a schema
+// of many objects is searched in constant time. A state whose name changes
+// is passed to Renamed; of two states with one name the earlier is found.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dbupdate::dao {
+
+template <typename State>
+class NamedStates {
+ public:
+  using Ptr = std::shared_ptr<State>;
+  using const_iterator = typename std::vector<Ptr>::const_iterator;
+
+  const std::vector<Ptr>& list() const { return list_; }
+  const_iterator begin() const { return list_.begin(); }
+  const_iterator end() const { return list_.end(); }
+  size_t size() const { return list_.size(); }
+  bool empty() const { return list_.empty(); }
+  const Ptr& operator[](size_t index) const { return list_[index]; }
+  const Ptr& back() const { return list_.back(); }
+
+  Ptr Find(const std::string& name) const {
+    auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : found->second;
+  }
+
+  void push_back(Ptr state) {
+    by_name_.emplace(state->spec.name, state);
+    list_.push_back(std::move(state));
+  }
+  void pop_back() { erase(list_.end() - 1); }
+  void erase(const_iterator position) {
+    const Ptr state = *position;
+    list_.erase(position);
+    Forget(*state, state->spec.name);
+  }
+  void clear() {
+    list_.clear();
+    by_name_.clear();
+  }
+  // After state's name changed from old_name.
+  void Renamed(const State& state, const std::string& old_name) {
+    Forget(state, old_name);
+    auto found = by_name_.find(state.spec.name);
+    if (found == by_name_.end() || Position(*found->second) > Position(state)) {
+      by_name_[state.spec.name] = FindIn(state.spec.name);
+    }
+  }
+
+ private:
+  // The name goes to the next state that has it, if any.
+  void Forget(const State& state, const std::string& name) {
+    auto found = by_name_.find(name);
+    if (found == by_name_.end() || found->second.get() != &state) return;
+    Ptr next = FindIn(name);
+    if (next) {
+      found->second = std::move(next);
+    } else {
+      by_name_.erase(found);
+    }
+  }
+  Ptr FindIn(const std::string& name) const {
+    for (const auto& state : list_) {
+      if (state->spec.name == name) return state;
+    }
+    return nullptr;
+  }
+  size_t Position(const State& state) const {
+    for (size_t i = 0; i < list_.size(); ++i) {
+      if (list_[i].get() == &state) return i;
+    }
+    return list_.size();
+  }
+
+  std::vector<Ptr> list_;
+  std::unordered_map<std::string, Ptr> by_name_;
+};
+
+}  // namespace dbupdate::dao
