@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "dao/storage/connection.h"
+#include "engine/change_report.h"
 #include "tests/support/convergence_check.h"
+#include "tests/support/schema_snapshot.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -538,8 +540,6 @@ const KnownFailure kKnownFailures[] = {
     {"Can't delete or change index", "an index a relation uses must change with the relation"},
     {"error 3368", "a relation over fields whose types both change in the run"},
     {"still asks for another rebuild", "a field that a relation holds keeps asking for rebuilds"},
-    {"primary=0 unique=1",
-     "a unique index over rows a rebuild converted is left out while the run succeeds"},
     {"FOREIGN KEY constraint failed", "a relation checked before its key table's rebuild"},
     {"leaves records of", "a relation checked before its key table's rebuild"},
     {"NOT NULL constraint failed",
@@ -547,6 +547,38 @@ const KnownFailure kKnownFailures[] = {
     {"error 3058", "a new key over rows with nulls in a table rebuilt in the same run"},
     {"error 3022", "a new key over values a type change makes equal"},
 };
+
+// True for a pair whose rows the reference cannot hold (a new unique index
+// over values a default makes equal): the runs threw no error, warned of
+// every index they left out by name, and the target differs from the
+// reference by those indexes only.
+bool OnlyNamedIndexesLeftOut(testing::EngineFixture& fixture, const std::string& failures) {
+  if (failures.find("failed with error") != std::string::npos ||
+      failures.find("the reference changed") != std::string::npos) {
+    return false;
+  }
+  std::vector<std::string> named;
+  for (const Warning& warning : fixture.link().warnings()) {
+    if (warning.action != ChangeAction::kNotCreated || warning.object != ChangeObject::kIndex) {
+      return false;
+    }
+    named.push_back("- table \"" + warning.table + "\" index \"" + warning.name + "\" ");
+  }
+  const std::string difference =
+      testing::SnapshotDifference(testing::SchemaSnapshot(fixture.reference_path()),
+                                  testing::SchemaSnapshot(fixture.target_path()));
+  if (named.empty() || difference.empty()) return false;
+  for (size_t start = 0; start < difference.size();) {
+    const size_t end = difference.find('\n', start);
+    const std::string line = difference.substr(start, end - start);
+    if (std::none_of(named.begin(), named.end(),
+                     [&](const std::string& prefix) { return line.starts_with(prefix); })) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
 
 // The convergence check, a failure of a known kind reported as skipped.
 void ExpectConvergenceOrKnownFailure(testing::EngineFixture& fixture) {
@@ -560,7 +592,7 @@ void ExpectConvergenceOrKnownFailure(testing::EngineFixture& fixture) {
       failures += std::string(results.GetTestPartResult(i).message()) + "\n";
     }
   }
-  if (failures.empty()) return;
+  if (failures.empty() || OnlyNamedIndexesLeftOut(fixture, failures)) return;
   for (const KnownFailure& known : kKnownFailures) {
     if (failures.find(known.text) != std::string::npos) {
       GTEST_SKIP() << known.reason << "\n" << failures;
@@ -582,6 +614,13 @@ const ReducedCase kReducedCases[] = {
      "CREATE TABLE \"B\" (\"Id\" INT, \"Note\" TEXT UNIQUE);\n",
      "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" TEXT);\nINSERT INTO \"A\" VALUES (1, 'x');\n"
      "CREATE TABLE \"B\" (\"Id\" INT, \"Note\" TEXT);\nINSERT INTO \"B\" VALUES (1, 'x');\n"},
+    {"AUniqueIndexOverANewFieldsDefaultIsLeftOutAndNamed",
+     "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" INT DEFAULT 1);\n"
+     "CREATE UNIQUE INDEX \"U\" ON \"A\" (\"Note\" DESC);\n",
+     "CREATE TABLE \"A\" (\"Id\" INT);\nINSERT INTO \"A\" VALUES (1), (2);\n"},
+    {"AUniqueColumnOverANewFieldsDefaultIsLeftOutAndNamed",
+     "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" INT UNIQUE DEFAULT 1);\n",
+     "CREATE TABLE \"A\" (\"Id\" INT);\nINSERT INTO \"A\" VALUES (1), (2);\n"},
 };
 
 void PrintTo(const ReducedCase& c, std::ostream* out) { *out << c.name; }
