@@ -15,7 +15,7 @@ int RunUpdate(const Arguments& arguments);
 // dbupdate password [--clear] DATABASE
 int PasswordCommand(const Arguments& arguments);
 
-// dbupdate inspect [--json] DATABASE
+// dbupdate inspect [--json | --sql] DATABASE
 int InspectCommand(const Arguments& arguments);
 
 }  // namespace dbupdate::cli

@@ -94,9 +94,9 @@ std::optional<dao::Secret> NewPassword(const Terminal& terminal) {
 }  // namespace
 
 int PasswordCommand(const Arguments& arguments) {
-  const auto parsed = ParseFlagAndPath(arguments, "--clear", kUsage);
+  const auto parsed = ParseFlagAndPath(arguments, {"--clear"}, kUsage);
   if (!parsed) return 2;
-  const bool clear = parsed->flag;
+  const bool clear = !parsed->flag.empty();
   const Terminal terminal;
   try {
     dao::Secret current;

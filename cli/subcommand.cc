@@ -1,16 +1,19 @@
 #include "cli/subcommand.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dbupdate::cli {
 
-std::optional<FlagAndPath> ParseFlagAndPath(const Arguments& arguments, std::string_view flag,
+std::optional<FlagAndPath> ParseFlagAndPath(const Arguments& arguments,
+                                            std::initializer_list<std::string_view> flags,
                                             const char* usage) {
   FlagAndPath parsed;
   bool bad = false;
   for (const std::string& argument : arguments) {
-    if (argument == flag && !parsed.flag) {
-      parsed.flag = true;
+    const bool is_flag = std::find(flags.begin(), flags.end(), argument) != flags.end();
+    if (is_flag && parsed.flag.empty()) {
+      parsed.flag = argument;
     } else if (parsed.path.empty() && !argument.empty() && argument[0] != '-') {
       parsed.path = argument;
     } else {

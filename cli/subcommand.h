@@ -2,6 +2,7 @@
 // one-path arguments and the way they report an error.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,14 @@
 namespace dbupdate::cli {
 
 struct FlagAndPath {
-  bool flag = false;
+  std::string flag;  // the one of the flags given; "" for none
   std::string path;
 };
 
-// The arguments as an optional flag, given at most once, and one path that
+// The arguments as at most one of the flags, given once, and one path that
 // does not start with '-'; nullopt after writing usage to standard error.
-std::optional<FlagAndPath> ParseFlagAndPath(const Arguments& arguments, std::string_view flag,
+std::optional<FlagAndPath> ParseFlagAndPath(const Arguments& arguments,
+                                            std::initializer_list<std::string_view> flags,
                                             const char* usage);
 
 // Writes "dbupdate: error NUMBER: DESCRIPTION" to standard error; returns
