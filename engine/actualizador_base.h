@@ -139,6 +139,11 @@ class CActualizadorBase {
   // Brings the primary keys of one table into line with its reference table.
   void PrimaryKeysOfTable(dao::Database& reference, dao::Database& target,
                           dao::TableDef& reference_table, dao::TableDef& target_table);
+  // The policy's answer for records whose fields of the key hold nulls:
+  // true once they are deleted, false when the key is left out (warned of);
+  // throws StopSynchronisation on abort.
+  bool ClearNullsForKey(dao::Database& target, dao::TableDef& table, const std::string& key,
+                        const std::vector<std::string>& fields);
   // One pass over the reference relations; sets repeat_ when it changed something.
   void RelationsPass(dao::Database& reference, dao::Database& target);
   // One pass over the reference indexes; sets repeat_ when it changed something.

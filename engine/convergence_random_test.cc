@@ -544,7 +544,9 @@ const KnownFailure kKnownFailures[] = {
     {"leaves records of", "a relation checked before its key table's rebuild"},
     {"NOT NULL constraint failed",
      "ON DELETE SET NULL over a NOT NULL field when the policy deletes a primary row"},
-    {"error 3058", "a new key over rows with nulls in a table rebuilt in the same run"},
+    {"foreign key mismatch",
+     "a relation to a table whose key gains a field in the run refers to no key while the "
+     "foreign table is rebuilt"},
     {"error 3022", "a new key over values a type change makes equal"},
 };
 
@@ -618,6 +620,11 @@ const ReducedCase kReducedCases[] = {
      "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" INT DEFAULT 1);\n"
      "CREATE UNIQUE INDEX \"U\" ON \"A\" (\"Note\" DESC);\n",
      "CREATE TABLE \"A\" (\"Id\" INT);\nINSERT INTO \"A\" VALUES (1), (2);\n"},
+    {"AKeyGainsANewRequiredFieldOverOldRows",
+     "CREATE TABLE \"S\" (\"Id\" TEXT NOT NULL, \"Note\" VARCHAR(20) NOT NULL,"
+     " CONSTRAINT \"PrimaryKey\" PRIMARY KEY (\"Id\", \"Note\"));\n",
+     "CREATE TABLE \"S\" (\"Id\" TEXT NOT NULL, CONSTRAINT \"PrimaryKey\" PRIMARY KEY (\"Id\"));\n"
+     "INSERT INTO \"S\" VALUES ('1'), ('2');\n"},
     {"AUniqueColumnOverANewFieldsDefaultIsLeftOutAndNamed",
      "CREATE TABLE \"A\" (\"Id\" INT, \"Note\" INT UNIQUE DEFAULT 1);\n",
      "CREATE TABLE \"A\" (\"Id\" INT);\nINSERT INTO \"A\" VALUES (1), (2);\n"},

@@ -44,9 +44,20 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
     const bool new_key = !ExisteIndice(target_table, name);
     const std::shared_ptr<dao::Index> key =
         new_key ? target_table.CreateIndex(name) : target_table.Indexes().Item(name);
+    if (!new_key) {
+      // A key that gains fields over records with nulls in them meets the
+      // policy as a new key does.
+      try {
+        FillIndex(*this, *reference_index, *key, nullptr);
+      } catch (const Error& error) {
+        if (error.number() != kErrNullInKey) throw;
+        if (ClearNullsForKey(target, target_table, name, FieldNames(*reference_index))) {
+          FillIndex(*this, *reference_index, *key, nullptr);
+        }
+      }
+      continue;
+    }
     const int32_t field_count = FillIndex(*this, *reference_index, *key, nullptr);
-    if (!new_key) continue;
-
     try {
       target_table.Indexes().Append(key);
     } catch (const Error& error) {
@@ -54,29 +65,9 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
         // Once more unguarded, so that a lasting failure leaves with its own error.
         target_table.Indexes().Append(key);
       } else {
-        switch (DecidirBorradoDeRegistros(control(), BlockedObject::PrimaryKey(target_table.Name()),
-                                          left_out_)) {
-          case WrongValueOutcome::kAbort:
-            throw StopSynchronisation{};
-          case WrongValueOutcome::kSkip:
-            Warn(ChangeAction::kNotCreated, ChangeObject::kIndex, target_table.Name(), name,
-                 GetMessage(34) + target_table.Name() + GetMessage(35));
-            continue;
-          case WrongValueOutcome::kDelete: {
-            // One statement over the key fields: each record counts once,
-            // however many of its key fields are null.
-            const int64_t deleted = target.DeleteRowsWithNull(
-                target_table.Name(), FieldNames(*key), "primary key " + name);
-            AddToCounter(Counter::DeletedRegistersForNullValuesInNewprimaryKeys,
-                         static_cast<int32_t>(deleted));
-            NoteChange();
-            Report(MakeChange(ChangeAction::kDeleted, ChangeObject::kRecords, target_table.Name(),
-                              name, deleted));
-            // Duplicates among the remaining records leave with their error.
-            target_table.Indexes().Append(key);
-            break;
-          }
-        }
+        if (!ClearNullsForKey(target, target_table, name, FieldNames(*key))) continue;
+        // Duplicates among the remaining records leave with their error.
+        target_table.Indexes().Append(key);
       }
     }
     AddToCounter(Counter::AddedPrimaryKeysFields, field_count);
@@ -87,6 +78,30 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
     added.new_declaration = ReadForReport([&] { return IndexDeclaration(*key); }).value_or("");
     Report(added);
   }
+}
+
+bool CActualizadorBase::ClearNullsForKey(dao::Database& target, dao::TableDef& table,
+                                         const std::string& key,
+                                         const std::vector<std::string>& fields) {
+  switch (
+      DecidirBorradoDeRegistros(control(), BlockedObject::PrimaryKey(table.Name()), left_out_)) {
+    case WrongValueOutcome::kAbort:
+      throw StopSynchronisation{};
+    case WrongValueOutcome::kSkip:
+      Warn(ChangeAction::kNotCreated, ChangeObject::kIndex, table.Name(), key,
+           GetMessage(34) + table.Name() + GetMessage(35));
+      return false;
+    case WrongValueOutcome::kDelete:
+      break;
+  }
+  // One statement over the key fields: each record counts once, however
+  // many of its key fields are null.
+  const int64_t deleted = target.DeleteRowsWithNull(table.Name(), fields, "primary key " + key);
+  AddToCounter(Counter::DeletedRegistersForNullValuesInNewprimaryKeys,
+               static_cast<int32_t>(deleted));
+  NoteChange();
+  Report(MakeChange(ChangeAction::kDeleted, ChangeObject::kRecords, table.Name(), key, deleted));
+  return true;
 }
 
 }  // namespace dbupdate::engine
