@@ -127,9 +127,10 @@ class UpdateRun {
   }
 
   // The engine's copies, index builds and the final compaction read and
-  // write through this cache; SQLite's sorts take as much again.
+  // write through this cache; SQLite's sorts and the compaction's copy take
+  // about as much again each, so a quarter keeps the run within its budget.
   void SizeCache(dao::SqliteDatabase& database) {
-    const int64_t kib = int64_t{control_.memory_budget_} * 1024 / 2;
+    const int64_t kib = int64_t{control_.memory_budget_} * 1024 / 4;
     database.connection().Exec("PRAGMA cache_size = -" + std::to_string(kib));
   }
 

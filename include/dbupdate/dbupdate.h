@@ -62,7 +62,8 @@ class DBUpdate {
   bool SaveBackup() const { return save_backup_; }
   void SetSaveBackup(bool value);
   // The memory in MiB that a run's page cache and sorts of the file to update
-  // may take: half of it is the cache, the rest left to the sorts. 64 unless
+  // may take: a quarter of it is the page cache, the rest left to the sorts
+  // and the compaction. 64 unless
   // raised; below 1 is a wrong value.
   static constexpr int32_t kDefaultMemoryBudget = 64;
   int32_t MemoryBudget() const { return memory_budget_; }
