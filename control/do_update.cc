@@ -1,6 +1,7 @@
 // DoUpdate: one run from the backup copy to the summary, and its error path.
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "common/text.h"
 #include "control/automation_date.h"
@@ -8,6 +9,7 @@
 #include "control/file_ops.h"
 #include "control/pending_error.h"
 #include "control/quarantine_file.h"
+#include "control/reference_script.h"
 #include "control/remaining_differences.h"
 #include "control/run_checks.h"
 #include "control/run_files.h"
@@ -98,17 +100,31 @@ class UpdateRun {
     Checkpoint();
     files_ = RunFilesFor(control_.db_to_update_);
     CheckRunCanUse(files_, control_.save_backup_);
+    LoadReference();
     run_.workspace = &TheDBEngine().Workspaces(0);
     OpenTarget();
     CheckForStop(host_);
     const std::string version = target_->Version();
     if (VersionNumber(version) < 30 && control_.convert_old_versions_) Convert(version);
-    run_.reference_database = run_.workspace->OpenDatabase(control_.db_ref_, false, true,
-                                                           ConnectText(control_.db_ref_password_));
+    run_.reference_database =
+        run_.workspace->OpenDatabase(reference_, false, true, ConnectText(ReferencePassword()));
     host_.ProgressWindowInstance().SetText(GetMessage(2));
     Checkpoint();
     run_.engine = std::make_shared<engine::CActualizadorBase>();
     run_.engine->SetControlDBU(&run_);
+  }
+
+  // A reference kept as SQL statements becomes a database of the run's own
+  // in a temporary folder before the target is touched; its password is none.
+  void LoadReference() {
+    reference_ = control_.db_ref_;
+    if (!IsSchemaScript(reference_)) return;
+    script_reference_.emplace(control_.db_ref_);
+    reference_ = script_reference_->path();
+  }
+
+  std::string ReferencePassword() const {
+    return script_reference_ ? std::string() : control_.db_ref_password_;
   }
 
   // The lock first: scratch files of a killed run on this target can go,
@@ -225,8 +241,8 @@ class UpdateRun {
   // from both files; a file that cannot be read now gives none.
   void WarnOfRemainingDifferences() {
     IgnoringFailure([&] {
-      auto reference = dao::SqliteDatabase::Attach(dao::OpenDatabaseFile(
-          control_.db_ref_, false, true, dao::Secret(control_.db_ref_password_)));
+      auto reference = dao::SqliteDatabase::Attach(
+          dao::OpenDatabaseFile(reference_, false, true, dao::Secret(ReferencePassword())));
       auto target = dao::SqliteDatabase::Attach(dao::OpenDatabaseFile(
           files_.target, false, true, dao::Secret(control_.db_to_update_password_)));
       for (const Warning& difference : RemainingDifferences(*reference, *target)) {
@@ -367,6 +383,8 @@ class UpdateRun {
   DBUpdate::Internals& run_;
   Host& host_;
   RunFiles files_;
+  std::string reference_;  // the reference database: DBRef, or what its script made
+  std::optional<ScriptReference> script_reference_;
   std::shared_ptr<dao::Quarantine> quarantine_;
   std::shared_ptr<dao::SqliteDatabase> target_;
   bool target_wal_ = false;

@@ -34,6 +34,13 @@ inline constexpr int32_t kMsgCouldNotDelete = 118;
 inline constexpr int32_t kMsgTheVirtualTable = 144;
 inline constexpr int32_t kMsgNeedsModule = 145;
 inline constexpr int32_t kMsgModuleMissing = 146;
+// Error 8942: kMsgReferenceScript, the file, kMsgScriptLine and the line,
+// ": ", then SQLite's reason or kMsgNotASchemaStatement, and the statement.
+inline constexpr int32_t kMsgReferenceScript = 147;
+inline constexpr int32_t kMsgScriptLine = 148;
+inline constexpr int32_t kMsgNotASchemaStatement = 149;
+inline constexpr int32_t kMsgScriptLeavesTransaction = 150;
+inline constexpr int32_t kMsgScriptIsEmpty = 151;
 // File errors: the text, the path, ": " and the system's reason.
 inline constexpr int32_t kMsgCannotFlush = 170;
 inline constexpr int32_t kMsgCannotOpenFolderOf = 171;
@@ -73,6 +80,11 @@ inline constexpr int32_t kLibraryErrorMessages[] = {
     kMsgTheVirtualTable,
     kMsgNeedsModule,
     kMsgModuleMissing,
+    kMsgReferenceScript,
+    kMsgScriptLine,
+    kMsgNotASchemaStatement,
+    kMsgScriptLeavesTransaction,
+    kMsgScriptIsEmpty,
 };
 
 }  // namespace dbupdate

@@ -178,6 +178,14 @@ constexpr MessageText kTexts[] = {
     {145, " necesita el módulo ", " needs the module "},
     {146, ", que esta biblioteca de SQLite no tiene.",
      ", which this SQLite library does not have."},
+    // A reference kept as a file of SQL statements.
+    {147, "El archivo SQL de referencia ", "The reference SQL file "},
+    {148, ", línea ", ", line "},
+    {149, "un archivo de esquema no puede contener la instrucción ",
+     "a schema file cannot hold the statement "},
+    {150, "termina dentro de una transacción que no confirma",
+     "it ends inside a transaction that it does not commit"},
+    {151, "no contiene ninguna instrucción", "it holds no statement"},
     // The file errors of a run (then the path and the system's reason) and
     // the errors of the automation interface.
     {170, "No se puede llevar al disco ", "Cannot flush "},

@@ -294,6 +294,33 @@ void Connection::Exec(std::string_view sql) {
   }
 }
 
+namespace {
+
+int Authorize(void* authorizer, int action, const char* first, const char* second, const char*,
+              const char*) {
+  return (*static_cast<const Connection::Authorizer*>(authorizer))(action, first, second)
+             ? SQLITE_OK
+             : SQLITE_DENY;
+}
+
+}  // namespace
+
+std::size_t Connection::ExecFirst(std::string_view sql, const Authorizer& authorize) {
+  if (!MayRun(sql)) return sql.size();
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  sqlite3_set_authorizer(db_, Authorize, const_cast<Authorizer*>(&authorize));
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
+  if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
+  Statement statement(db_, stmt, this);
+  const std::size_t taken = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+  if (!stmt) return taken;
+  while (statement.Step()) {
+  }
+  return taken;
+}
+
 void Connection::ExecOne(std::string_view sql) {
   if (!MayRun(sql)) return;
   if (const auto& hook = Hook()) {
@@ -321,6 +348,8 @@ void Connection::ExecOne(std::string_view sql) {
   while (statement.Step()) {
   }
 }
+
+bool Connection::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 int64_t Connection::Changes() const { return sqlite3_changes64(db_); }
 int64_t Connection::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }

@@ -80,7 +80,17 @@ class Connection {
   // from a file, which must not carry a second one.
   void ExecOne(std::string_view sql);
   Statement Prepare(std::string_view sql);
+  // Asked of every action SQLite checks while a statement of ExecFirst is
+  // prepared: the action code (SQLITE_PRAGMA, ...) and its two names, either
+  // null; false refuses the statement (it then fails with SQLITE_AUTH).
+  using Authorizer = std::function<bool(int action, const char* first, const char* second)>;
+  // Runs the first statement of sql, each action allowed by authorize;
+  // returns how many bytes of sql it took (blanks and comments after the
+  // last statement included), 0 when sql holds none.
+  std::size_t ExecFirst(std::string_view sql, const Authorizer& authorize);
   int64_t Changes() const;
+  // A transaction is open (BEGIN, or a savepoint outside one).
+  bool InTransaction() const;
   int64_t LastInsertRowid() const;
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }

@@ -55,6 +55,10 @@ inline constexpr int32_t kErrNotConverging = 8940;
 // A virtual table to make, make again or drop needs a module this SQLite
 // library does not have; the description names both.
 inline constexpr int32_t kErrNoSuchModule = 8941;
+// A reference kept as a .sql file holds a statement that fails, or one a
+// schema file may not hold (ATTACH, VACUUM, most PRAGMAs, extensions); the
+// description names the file, the line and the statement.
+inline constexpr int32_t kErrReferenceScript = 8942;
 // A run asked not to destroy data whose plan does (message 99 names the steps).
 inline constexpr int32_t kErrDataLossForbidden = 8950;
 
