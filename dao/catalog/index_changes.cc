@@ -35,6 +35,16 @@ bool IsExpressionTerm(const std::string& text) {
   }
 }
 
+// The index an object of the model stands for; one dropped meanwhile is an
+// object no longer set.
+IndexSpec& IndexOf(TableState& table, int64_t uid) {
+  for (auto& index : table.spec.indexes) {
+    if (index.uid == uid) return index;
+  }
+  Fail(kErrObjectInvalid,
+       "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+}
+
 }  // namespace
 
 int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
@@ -155,13 +165,7 @@ void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
 }
 
 void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldSpec& field) {
-  IndexSpec* index = nullptr;
-  for (auto& i : table.spec.indexes) {
-    if (i.uid == uid) index = &i;
-  }
-  if (!index)
-    Fail(kErrObjectInvalid,
-         "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+  IndexSpec* index = &IndexOf(table, uid);
   if (index->foreign) {
     Fail(kErrIndexUsedByRelation, "Can't change index '" + index->name +
                                       "': it is used in relationship '" + index->name + "'.");
@@ -205,13 +209,7 @@ void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldS
 }
 
 void IndexChanges::SetStored(TableState& table, int64_t uid, bool stored) {
-  IndexSpec* index = nullptr;
-  for (auto& i : table.spec.indexes) {
-    if (i.uid == uid) index = &i;
-  }
-  if (!index)
-    Fail(kErrObjectInvalid,
-         "Object invalid or no longer set: an index of table '" + table.spec.name + "'.");
+  IndexSpec* index = &IndexOf(table, uid);
   if (stored == !index->virtual_only) return;
   if (!index->foreign) {
     Fail(kErrInvalidOperation,
