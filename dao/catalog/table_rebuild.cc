@@ -26,6 +26,7 @@ void TableRebuild::Run(TableState& table) {
   std::map<std::string, Violations> still_unchecked;
   for (const auto& name : waiting) still_unchecked[name] = BrokenBefore(name);
   const int64_t copied_before = catalog_.rows_copied_;
+  const RowOrigin origin_before = catalog_.origins_.Of(table.spec.name);
   Quarantine* quarantine = catalog_.quarantine_;
   Savepoint savepoint(catalog_.connection_, "dbu_rebuild");
   if (quarantine) quarantine->Savepoint();
@@ -36,15 +37,20 @@ void TableRebuild::Run(TableState& table) {
       savepoint.Restart();
       if (quarantine) quarantine->RollbackToSavepoint();
       catalog_.rows_copied_ = copied_before;
+      catalog_.origins_.Set(table.spec.name, origin_before);
       FailOnNewViolations(table, checked, after);
       ReplaceStoredTable(table);
     }
   } catch (const Error&) {
     savepoint.RollBack();
-    if (quarantine) quarantine->RollbackToSavepoint();
+    if (quarantine) {
+      quarantine->RollbackToSavepoint();
+      quarantine->ReleaseSavepoint();
+    }
     last_losses_.clear();
     dropped_.clear();
     catalog_.rows_copied_ = copied_before;
+    catalog_.origins_.Set(table.spec.name, origin_before);
     throw;
   }
   savepoint.Release();
@@ -131,6 +137,7 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   SystemTable(catalog_.connection_)
       .Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   catalog_.loader_.ShowSystemTable();
+  ReclaimIndexNames(table);
   for (const auto& index : spec.indexes) {
     // A UNIQUE constraint came back with the table's statement.
     if (!index.primary && !index.virtual_only && !index.from_constraint) {
@@ -139,6 +146,24 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   }
   RestoreTriggers(name, triggers);
   if (sequence) RestoreSequence(name, *sequence);
+}
+
+// An index made while the table's old index of its name still stood took
+// another name in the file; with the old table gone, the name is free again.
+void TableRebuild::ReclaimIndexNames(TableState& table) {
+  SystemTable system(catalog_.connection_);
+  for (auto& index : table.spec.indexes) {
+    if (index.physical_name.empty()) continue;
+    std::string physical = catalog_.FreePhysicalName(index.name, table.spec.name);
+    if (physical == index.physical_name) continue;
+    system.Erase(kIndexKind, table.spec.name,
+                 std::string(kNameSetting) + ":" + index.physical_name);
+    if (!physical.empty()) {
+      system.Set(kIndexKind, table.spec.name, std::string(kNameSetting) + ":" + physical,
+                 index.name);
+    }
+    index.physical_name = std::move(physical);
+  }
 }
 
 std::string TableRebuild::FreeTemporaryName() const {
@@ -195,7 +220,8 @@ void TableRebuild::CopyRows(TableState& table, const std::string& temporary) {
   // without rowid has none to bring.
   const IndexSpec* key = PrimaryIndex(spec);
   std::string order = table.stored_without_rowid ? "" : "rowid";
-  if (!table.stored_without_rowid && !alias && (!key || columns.empty())) {
+  const bool rowid_kept = !table.stored_without_rowid && !alias && (!key || columns.empty());
+  if (rowid_kept) {
     columns = columns.empty() ? "rowid" : "rowid, " + columns;
     values = values.empty() ? "rowid" : "rowid, " + values;
   }
@@ -212,6 +238,8 @@ void TableRebuild::CopyRows(TableState& table, const std::string& temporary) {
                            values + " FROM " + QuoteIdentifier(spec.name) +
                            (order.empty() ? "" : " ORDER BY " + order),
                        table);
+  catalog_.origins_.Set(
+      spec.name, RowOrigins::AfterRebuild(catalog_.origins_.Of(spec.name), table, rowid_kept));
 }
 
 // The legacy rename leaves the other tables' references to the name alone.
