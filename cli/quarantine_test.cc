@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "dbupdate/counters.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/native_schema.h"
@@ -254,9 +255,22 @@ TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
     testing::MakeWithShell(reference, std::string(primary) + c.reference);
     testing::MakeWithShell(target,
                            std::string(primary) + "INSERT INTO P VALUES (1), (2);" + c.target);
-    const CommandResult result = RunCommand({"--hide", reference, target});
+    const CommandResult result = RunCommand({"--hide", "--json", reference, target});
     ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(QueryFile(dir.File("app.quarantine.db"), c.query), c.kept) << c.name;
+    // Keeping the rows counts nothing: the engine alone, with no quarantine, counts the same.
+    testing::EngineFixture engine;
+    engine.MakeFiles(std::string(primary) + c.reference,
+                     std::string(primary) + "INSERT INTO P VALUES (1), (2);" + c.target);
+    ASSERT_TRUE(engine.Run()) << c.name;
+    for (std::size_t i = 0; i < kCounterCount; ++i) {
+      const std::string counted = "\"" + std::string(kCounterNames[i]) + "\": " +
+                                  std::to_string(engine.CounterOf(static_cast<Counter>(i)));
+      EXPECT_TRUE(result.out.find(counted + ",") != std::string::npos ||
+                  result.out.find(counted + "}") != std::string::npos)
+          << c.name << ": " << counted << "\n"
+          << result.out;
+    }
   }
 }
 
