@@ -59,8 +59,9 @@ void TableRebuild::Run(TableState& table) {
   dropped_.clear();
   ReportLostValues();
   catalog_.keys_.SetUnchecked(std::move(still_unchecked));
-  catalog_.extras_.Save(table);
-  catalog_.extras_.WriteOwnTriggers(table.spec);
+  // The stored table is new: it has none of our triggers.
+  catalog_.extras_.Save(table, true);
+  catalog_.extras_.CreateOwnTriggers(table.spec);
 }
 
 Violations TableRebuild::BrokenBefore(const std::string& table) const {
@@ -119,8 +120,7 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
-  const std::vector<std::string> triggers = catalog_.extras_.Triggers(name, "sql", false);
-  const std::vector<std::string> trigger_names = catalog_.extras_.Triggers(name, "name", false);
+  const auto triggers = catalog_.extras_.WritersTriggers(name);
   const std::optional<int64_t> sequence = StoredSequence(name);
   if (catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(name) + " LIMIT 1")) {
     const std::string temporary = FreeTemporaryName();
@@ -137,14 +137,33 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   SystemTable(catalog_.connection_)
       .Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   catalog_.loader_.ShowSystemTable();
+  ReclaimIndexNames(table);
   for (const auto& index : spec.indexes) {
     // A UNIQUE constraint came back with the table's statement.
     if (!index.primary && !index.virtual_only && !index.from_constraint) {
       catalog_.ExecSingle(CreateIndexSql(name, index));
     }
   }
-  RestoreTriggers(name, triggers, trigger_names);
+  RestoreTriggers(name, triggers);
   if (sequence) RestoreSequence(name, *sequence);
+}
+
+// An index made while the table's old index of its name still stood took
+// another name in the file; with the old table gone, the name is free again.
+void TableRebuild::ReclaimIndexNames(TableState& table) {
+  SystemTable system(catalog_.connection_);
+  for (auto& index : table.spec.indexes) {
+    if (index.physical_name.empty()) continue;
+    std::string physical = catalog_.FreePhysicalName(index.name, table.spec.name);
+    if (physical == index.physical_name) continue;
+    system.Erase(kIndexKind, table.spec.name,
+                 std::string(kNameSetting) + ":" + index.physical_name);
+    if (!physical.empty()) {
+      system.Set(kIndexKind, table.spec.name, std::string(kNameSetting) + ":" + physical,
+                 index.name);
+    }
+    index.physical_name = std::move(physical);
+  }
 }
 
 std::string TableRebuild::FreeTemporaryName() const {
@@ -158,7 +177,7 @@ std::string TableRebuild::FreeTemporaryName() const {
 }
 
 std::optional<int64_t> TableRebuild::StoredSequence(const std::string& table) const {
-  if (!catalog_.Any("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'")) return {};
+  if (!catalog_.connection_.HasTable("sqlite_sequence")) return {};
   auto stmt = catalog_.connection_.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
   stmt.BindText(1, table);
   if (stmt.Step()) return stmt.Int(0);
@@ -237,12 +256,11 @@ void TableRebuild::TakeName(const std::string& temporary, const std::string& nam
   connection.Exec("PRAGMA legacy_alter_table = OFF");
 }
 
-void TableRebuild::RestoreTriggers(const std::string& table,
-                                   const std::vector<std::string>& statements,
-                                   const std::vector<std::string>& names) {
+void TableRebuild::RestoreTriggers(
+    const std::string& table, const std::vector<std::pair<std::string, std::string>>& triggers) {
   dropped_.clear();
-  for (size_t i = 0; i < statements.size(); ++i) {
-    const StoredStatement trigger{"trigger", names[i], table, statements[i]};
+  for (const auto& [name, sql] : triggers) {
+    const StoredStatement trigger{"trigger", name, table, sql};
     if (!RemakeTrigger(trigger)) dropped_.push_back(trigger);
   }
 }
