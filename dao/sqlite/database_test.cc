@@ -148,11 +148,12 @@ TEST(DatabaseTest, LayerAndHandMadeFilesReadTheSame) {
   std::cout << Describe(*hand);
 }
 
-// Field objects are kept only while held: a walk over many tables must not
+// Field and index objects are kept only while held: a walk over many tables must not
 // keep one for every field it passed, and one made again must be the same.
 TEST(DatabaseTest, AFieldHeldIsTheOneLookedUpAndOneLetGoIsMadeAgainAlike) {
   testing::TempDir dir;
-  Exec(dir.File("f.db"), "CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(20) DEFAULT 'x');");
+  Exec(dir.File("f.db"),
+       "CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b VARCHAR(20) DEFAULT 'x');");
   auto db = OpenFile(dir.File("f.db"));
   auto table = db->TableDefs().Item("t");
   const auto held = table->Fields().Item("b");
@@ -173,6 +174,9 @@ TEST(DatabaseTest, AFieldHeldIsTheOneLookedUpAndOneLetGoIsMadeAgainAlike) {
   EXPECT_EQ(table->Fields().Item("c")->Required(), true);
   EXPECT_EQ(held->Name(), "b");
   EXPECT_EQ(held->Size(), 20);
+  std::weak_ptr<Index> index_let_go = table->Indexes().Item("PrimaryKey");
+  EXPECT_TRUE(index_let_go.expired());
+  EXPECT_TRUE(table->Indexes().Item("PrimaryKey")->Primary());
   db->CommitTransaction();
   db->Close();
 }

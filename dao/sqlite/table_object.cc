@@ -102,13 +102,14 @@ std::shared_ptr<FieldObject> TableDefObject::FieldFor(const FieldSpec& spec) {
   return made;
 }
 
+// As a field's: kept while held, made again alike from the catalog.
 std::shared_ptr<IndexObject> TableDefObject::IndexFor(const IndexSpec& spec) {
   auto& cached = index_cache_[spec.uid];
-  if (!cached) {
-    cached = std::make_shared<IndexObject>(catalog_, spec.name);
-    cached->Attach(table_, spec.uid);
-  }
-  return cached;
+  if (auto live = cached.lock()) return live;
+  std::shared_ptr<IndexObject> made(new IndexObject(catalog_, spec.name));
+  made->Attach(table_, spec.uid);
+  cached = made;
+  return made;
 }
 
 std::vector<std::shared_ptr<Field>> TableDefObject::Current() {
