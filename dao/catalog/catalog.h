@@ -145,6 +145,8 @@ class Catalog {
   bool Any(const std::string& sql);
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
+  // An index over the stored rows, which may be many: sorted in small chunks.
+  void BuildIndex(const std::string& table, const IndexSpec& index);
 
   Connection& connection_;
   NamedStates<TableState> tables_;

@@ -7,6 +7,7 @@
 #include "dao/catalog/schema_objects.h"
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
+#include "dao/storage/sort_chunk.h"
 #include "dao/storage/system_table.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
@@ -116,6 +117,9 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   const std::vector<std::string> triggers = catalog_.extras_.Triggers(name, "sql", false);
   const std::vector<std::string> trigger_names = catalog_.extras_.Triggers(name, "name", false);
   const std::optional<int64_t> sequence = StoredSequence(name);
+  // The copy in key order and the index builds sort; the checks after the
+  // rebuild look rows up and have the whole cache again.
+  SortChunk chunk(catalog_.connection_);
   if (catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(name) + " LIMIT 1")) {
     const std::string temporary = FreeTemporaryName();
     catalog_.ExecSingle(CreateTableSql(spec, temporary, catalog_.key_checks_.KeysOf(name)));
