@@ -26,15 +26,12 @@ InspectedSchema Inspect(dao::SqliteDatabase& db, const std::string& path) {
   schema.version = dao::VersionText(dao::ReadSchemaFormat(path));
   schema.user_version = db.UserVersion();
   schema.application_id = db.ApplicationId();
-  const auto shadows = dao::ShadowTableNames(db.connection());
-  for (auto& table : db.TableDefs().Members()) {
-    if (!shadows.count(table->Name())) schema.tables.push_back(table);
-  }
+  schema.tables = db.TableDefs().Members();
   schema.relations = db.Relations().Members();
   for (auto& statement : db.ViewsAndTriggers()) {
     (statement.type == "view" ? schema.views : schema.triggers).push_back(std::move(statement));
   }
-  schema.virtual_tables = dao::VirtualTableStatements(db.connection());
+  schema.virtual_tables = db.VirtualTables();
   return schema;
 }
 

@@ -238,13 +238,17 @@ class UpdateRun {
   }
 
   // Every difference the run leaves that no warning names yet, read afresh
-  // from both files; a file that cannot be read now gives none.
+  // from both files; a file that cannot be read now gives none. The target
+  // is opened as a writer, though only read: a WAL file's last writer to
+  // close takes its -wal and -shm away, where a reader would leave both, and
+  // the connection to the replaced file could not (SQLite keeps a moved
+  // file's WAL).
   void WarnOfRemainingDifferences() {
     IgnoringFailure([&] {
       auto reference = dao::SqliteDatabase::Attach(
           dao::OpenDatabaseFile(reference_, false, true, dao::Secret(ReferencePassword())));
       auto target = dao::SqliteDatabase::Attach(dao::OpenDatabaseFile(
-          files_.target, false, true, dao::Secret(control_.db_to_update_password_)));
+          files_.target, false, false, dao::Secret(control_.db_to_update_password_)));
       for (const Warning& difference : RemainingDifferences(*reference, *target)) {
         if (!Warned(difference)) control_.ReportWarning(difference);
       }

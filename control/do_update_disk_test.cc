@@ -49,6 +49,10 @@ TEST(DoUpdateDiskTest, AWalTargetKeepsItsCommittedFramesAndItsJournalMode) {
     run.control.SetSaveBackup(save_backup);
     ASSERT_FALSE(run.Run()) << save_backup;
     EXPECT_EQ(run.control.LastRunOutcome(), RunOutcome::kUpdated);
+    // As SQLite leaves a WAL file its last connection closed: nothing beside it.
+    for (const char* companion : {"-wal", "-shm"}) {
+      EXPECT_FALSE(std::filesystem::exists(run.target + companion)) << companion;
+    }
     EXPECT_EQ(Query(run.target, "SELECT Name FROM Customers ORDER BY CustomerID"),
               (std::vector<std::string>{"Ana", "Ben", "Cy"}));
     // Notes is not in the reference: the run took it out of the file.

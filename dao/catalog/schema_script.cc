@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "dao/sql/sql_quote.h"
 #include "dao/sql/sql_tokenizer.h"
 #include "dao/storage/system_table.h"
@@ -15,14 +19,13 @@ struct SchemaRow {
   std::string sql;
 };
 
-bool IsVirtual(const std::string& sql) {
-  std::vector<sql::Token> tokens;
-  try {
-    tokens = sql::Tokenize(sql);
-  } catch (const Error&) {
-    return false;
-  }
-  return tokens.size() > 2 && sql::IsKeyword(tokens[1], "VIRTUAL");
+// The tables a virtual table's module keeps its rows in.
+std::set<std::string> ShadowTableNames(Connection& connection) {
+  std::set<std::string> names;
+  auto stmt = connection.Prepare(
+      "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow'");
+  while (stmt.Step()) names.insert(stmt.Text(0));
+  return names;
 }
 
 // SQLite reads a schema text only up to the end of its first statement;
@@ -80,24 +83,6 @@ int64_t HeaderNumber(Connection& connection, const char* pragma) {
 }
 
 }  // namespace
-
-std::set<std::string> ShadowTableNames(Connection& connection) {
-  std::set<std::string> names;
-  auto stmt = connection.Prepare(
-      "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow'");
-  while (stmt.Step()) names.insert(stmt.Text(0));
-  return names;
-}
-
-std::vector<StoredStatement> VirtualTableStatements(Connection& connection) {
-  std::vector<StoredStatement> out;
-  for (auto& row : SchemaRows(connection)) {
-    if (row.type == "table" && IsVirtual(row.sql)) {
-      out.push_back({"virtual", row.name, row.name, std::move(row.sql)});
-    }
-  }
-  return out;
-}
 
 std::string SchemaScript(Connection& connection) {
   std::string out;

@@ -4,11 +4,8 @@
 // fails with the Error of the read.
 #pragma once
 
-#include <set>
 #include <string>
-#include <vector>
 
-#include "dao/model/objects.h"
 #include "dao/storage/connection.h"
 
 namespace dbupdate::dao {
@@ -18,11 +15,5 @@ namespace dbupdate::dao {
 // triggers, then the two header numbers, in one transaction. Each text is
 // cut after its first statement, as SQLite itself reads it.
 std::string SchemaScript(Connection& connection);
-
-// The virtual tables of the file, in schema order (type "virtual").
-std::vector<StoredStatement> VirtualTableStatements(Connection& connection);
-
-// The tables a virtual table's module keeps its rows in.
-std::set<std::string> ShadowTableNames(Connection& connection);
 
 }  // namespace dbupdate::dao
