@@ -103,6 +103,15 @@ TEST_F(QuarantineTest, ADryRunKeepsItsRowsOnlyWithItsCopy) {
   EXPECT_NE(dry.out.find("\"quarantine\": {\"file\": \"" + quarantine_ + "\", \"rows\": 3}"),
             std::string::npos)
       << dry.out;
+  // The plan says the rows would go there; the run's list says they went.
+  const CommandResult plan = RunCommand({"--hide", "--dry-run", reference_, target_});
+  EXPECT_NE(plan.out.find("Quarantine: 3 rows would be kept in " + quarantine_ + "\n"),
+            std::string::npos)
+      << plan.out;
+  EXPECT_FALSE(std::filesystem::exists(quarantine_));
+  const CommandResult run = RunCommand({"--hide", "--summary", reference_, target_});
+  EXPECT_NE(run.out.find("Quarantine: 3 rows kept in " + quarantine_ + "\n"), std::string::npos)
+      << run.out;
 }
 
 TEST_F(QuarantineTest, ARunThatFailsLeavesNoQuarantine) {
@@ -148,6 +157,12 @@ TEST(QuarantineCases, LostValuesAreKeptAsStored) {
        "INSERT INTO K VALUES ('8', 'soon'), ('9', '2024-01-02'), ('10', NULL);",
        "SELECT dbu_reason, quote(k), quote(d) FROM K ORDER BY rowid",
        {"conversion of d: value nulled|'8'|'soon'"}},
+      {"empty texts a number field cannot hold",
+       "CREATE TABLE Z(id INTEGER PRIMARY KEY, n INTEGER);",
+       "CREATE TABLE Z(id INTEGER PRIMARY KEY, n TEXT);"
+       "INSERT INTO Z VALUES (1, ''), (2, '5'), (3, NULL), (4, ' ');",
+       "SELECT dbu_reason, quote(id), quote(n) FROM Z ORDER BY rowid",
+       {"conversion of n: value nulled|1|''", "conversion of n: value nulled|4|' '"}},
       {"deleted field, integer key",
        "CREATE TABLE D(id INTEGER PRIMARY KEY, a TEXT);",
        "CREATE TABLE D(id INTEGER PRIMARY KEY, a TEXT, gone);"

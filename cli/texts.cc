@@ -178,6 +178,8 @@ constexpr Entry kEntries[] = {
      "{1}: updated, with {2} warnings; --strict does not count it as updated."},
     {CliText::kQuarantine, "Cuarentena: {2} filas guardadas en {1}",
      "Quarantine: {2} rows kept in {1}"},
+    {CliText::kQuarantineWould, "Cuarentena: {2} filas se guardarían en {1}",
+     "Quarantine: {2} rows would be kept in {1}"},
     {CliText::kError, "error {1}: {2}", "error {1}: {2}"},
     {CliText::kOpenAddress, "Abra {1} en su navegador.", "Open {1} in your browser."},
 };

@@ -28,6 +28,7 @@ enum class CliText {
   kWouldChange,
   kOutcomeWarnings,
   kQuarantine,
+  kQuarantineWould,  // the same in a dry run, which keeps none
   kError,
   kOpenAddress,
 };

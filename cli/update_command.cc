@@ -132,7 +132,8 @@ void Tell(const RunReport& report, const UpdateOptions& options, Language langua
     std::fputs(ChangeListText(report.changes, report.warnings, options.dry_run, language).c_str(),
                stdout);
     if (report.quarantine) {
-      std::printf("%s\n", Text(CliText::kQuarantine, language, report.quarantine->file,
+      const CliText line = options.dry_run ? CliText::kQuarantineWould : CliText::kQuarantine;
+      std::printf("%s\n", Text(line, language, report.quarantine->file,
                                std::to_string(report.quarantine->rows))
                               .c_str());
     }

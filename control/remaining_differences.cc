@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "messages/catalogue.h"
 
@@ -88,21 +89,27 @@ class Comparison {
                    GetMessage(121) + what + ".";
     warnings_.push_back(std::move(warning));
   }
-  // Members of one side missing on the other, then those in both compared.
+  // Members of one side missing on the other, then those in both compared;
+  // each side is looked up by name through a map, so a schema of many
+  // tables compares in one walk of each.
   template <typename Member>
   void Walk(const std::vector<std::shared_ptr<Member>>& reference,
             const std::vector<std::shared_ptr<Member>>& target, ChangeObject object,
             const std::string& table,
             const std::function<Differences(Member&, Member&)>& differences) {
+    const auto in_target = ByName(target);
     for (const auto& wanted : reference) {
-      const auto found = Find(target, wanted->Name());
-      Add(object, TableOf(*wanted, table), wanted->Name(),
-          found ? differences(*found, *wanted) : Differences{GetMessage(122)});
+      const std::string name = wanted->Name();
+      const auto found = in_target.find(name);
+      Add(object, TableOf(*wanted, table), name,
+          found != in_target.end() ? differences(*found->second, *wanted)
+                                   : Differences{GetMessage(122)});
     }
+    const auto in_reference = ByName(reference);
     for (const auto& extra : target) {
-      if (!Find(reference, extra->Name())) {
-        Add(object, TableOf(*extra, table), extra->Name(), {GetMessage(123)});
-      }
+      const std::string name = extra->Name();
+      if (!in_reference.contains(name))
+        Add(object, TableOf(*extra, table), name, {GetMessage(123)});
     }
   }
   std::vector<Warning> Take() { return std::move(warnings_); }
@@ -116,13 +123,14 @@ class Comparison {
     return table;
   }
 
+  // The first member of each name, as a walk from the front finds it.
   template <typename Member>
-  static std::shared_ptr<Member> Find(const std::vector<std::shared_ptr<Member>>& members,
-                                      const std::string& name) {
-    for (const auto& member : members) {
-      if (member->Name() == name) return member;
-    }
-    return nullptr;
+  static std::unordered_map<std::string, Member*> ByName(
+      const std::vector<std::shared_ptr<Member>>& members) {
+    std::unordered_map<std::string, Member*> by_name;
+    by_name.reserve(members.size());
+    for (const auto& member : members) by_name.emplace(member->Name(), member.get());
+    return by_name;
   }
   std::vector<Warning> warnings_;
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "dao/catalog/relation_store.h"
@@ -138,6 +139,8 @@ int KeyPosition(const sql::CreateTable& parsed, const std::string& name) {
 // whoever wrote it: the key refuses nulls, and the layer writes it NOT NULL.
 void TableReader::ReadColumns(TableSpec& table, const sql::CreateTable& parsed) {
   key_columns_.clear();
+  // Exactly the columns' room: a schema of many tables holds every field.
+  table.fields.reserve(parsed.columns.size());
   std::string after;
   for (const auto& def : parsed.columns) {
     // A generated column as written: its NOT NULL, CHECKs and COLLATE are part of it.
@@ -420,21 +423,31 @@ TableSpec TableReader::Read(const SchemaEntry& entry, const std::vector<SchemaEn
   return table;
 }
 
-TableSpec* FindTable(std::vector<TableSpec>& tables, const std::string& name) {
-  for (auto& table : tables) {
-    if (table.name == name) return &table;
+// The model's tables by name, for the walks over every relation: a schema
+// of many tables resolves its relations in one pass.
+class TablesByName {
+ public:
+  explicit TablesByName(std::vector<TableSpec>& tables) : tables_(tables) {
+    by_name_.reserve(tables.size());
+    for (auto& table : tables) by_name_.emplace(table.name, &table);
   }
-  return nullptr;
-}
+  TableSpec* Find(const std::string& name) const {
+    const auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
+  }
+  // A table named in REFERENCES, found as SQLite finds it: without letter case.
+  TableSpec* Referenced(const std::string& name) const {
+    if (TableSpec* exact = Find(name)) return exact;
+    for (auto& table : tables_) {
+      if (SameName(table.name, name)) return &table;
+    }
+    return nullptr;
+  }
 
-// A table named in REFERENCES, found as SQLite finds it: without letter case.
-TableSpec* ReferencedTable(std::vector<TableSpec>& tables, const std::string& name) {
-  if (TableSpec* exact = FindTable(tables, name)) return exact;
-  for (auto& table : tables) {
-    if (SameName(table.name, name)) return &table;
-  }
-  return nullptr;
-}
+ private:
+  std::vector<TableSpec>& tables_;
+  std::unordered_map<std::string, TableSpec*> by_name_;
+};
 
 // A column named in a foreign key, as its table spells it.
 std::string Spelled(const TableSpec* table, const std::string& column) {
@@ -445,15 +458,16 @@ std::string Spelled(const TableSpec* table, const std::string& column) {
   return column;
 }
 
-void ResolveRelations(SchemaModel& model, std::vector<PendingKey>& keys, int64_t& next_uid) {
+void ResolveRelations(SchemaModel& model, const TablesByName& tables, std::vector<PendingKey>& keys,
+                      int64_t& next_uid) {
   std::set<std::string> taken;
   for (const auto& key : keys) {
     if (!key.key.name.empty()) taken.insert(key.key.name);
   }
   for (auto& pending : keys) {
     const sql::ForeignKey& key = pending.key;
-    TableSpec* primary = ReferencedTable(model.tables, key.foreign_table);
-    const TableSpec* foreign = FindTable(model.tables, pending.foreign_table);
+    TableSpec* primary = tables.Referenced(key.foreign_table);
+    const TableSpec* foreign = tables.Find(pending.foreign_table);
     RelationSpec relation;
     relation.uid = next_uid++;
     relation.table = primary ? primary->name : key.foreign_table;
@@ -486,9 +500,9 @@ void ResolveRelations(SchemaModel& model, std::vector<PendingKey>& keys, int64_t
 }
 
 // The index a relation keeps on its foreign table, whoever wrote the file.
-void MarkForeignIndexes(SchemaModel& model, int64_t& next_uid) {
+void MarkForeignIndexes(SchemaModel& model, const TablesByName& tables, int64_t& next_uid) {
   for (auto& relation : model.relations) {
-    TableSpec* table = FindTable(model.tables, relation.foreign_table);
+    TableSpec* table = tables.Find(relation.foreign_table);
     if (!table) continue;
     IndexSpec* found = nullptr;
     for (auto& index : table->indexes) {
@@ -585,8 +599,9 @@ SchemaModel ReadSchema(Connection& connection, int64_t& next_uid) {
     if (Extra(table_extras, entry.name, kHiddenSetting))
       model.tables.back().attributes |= dbHiddenObject;
   }
-  ResolveRelations(model, keys, next_uid);
-  MarkForeignIndexes(model, next_uid);
+  const TablesByName by_name(model.tables);
+  ResolveRelations(model, by_name, keys, next_uid);
+  MarkForeignIndexes(model, by_name, next_uid);
   MergeStoredRelations(SystemTable(connection).Entries(kRelationKind), model.tables,
                        model.relations, next_uid);
   return model;

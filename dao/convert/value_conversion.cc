@@ -517,7 +517,10 @@ void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   field.allow_zero_length = sqlite3_value_int(argv[3]) != 0;
   field.date_only = sqlite3_value_int(argv[4]) != 0;
   if (value.kind == ValueRef::Kind::kText && value.bytes.empty() && !field.allow_zero_length) {
-    sqlite3_result_null(context);  // an empty text is simply not written
+    // The field cannot hold an empty text: it becomes null, a value lost
+    // like any other the new type cannot hold.
+    NoteLoss(counts, argc, argv, true);
+    sqlite3_result_null(context);
     return;
   }
   Conversion conversion;
