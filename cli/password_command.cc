@@ -12,16 +12,21 @@
 
 #include "cli/commands.h"
 #include "cli/echo_off.h"
+#include "cli/signals.h"
 #include "cli/subcommand.h"
 #include "dao/storage/file_descriptor.h"
 #include "dao/storage/file_open.h"
 #include "dao/storage/password_lock.h"
+#include "messages/catalogue.h"
 
 namespace dbupdate::cli {
 
 namespace {
 
 constexpr const char* kUsage = "usage: dbupdate password [--clear] DATABASE\n";
+
+// A signal while a prompt waits: the prompt returns and the command ends.
+struct Interrupted {};
 
 // The controlling terminal, closed on every way out; asks with echo off.
 class Terminal {
@@ -41,6 +46,7 @@ class Terminal {
     (void)!::write(fd_.get(), "\n", 1);
     dao::Secret secret(std::string_view(line, length));
     ::explicit_bzero(line, sizeof line);
+    if (StopSignal() != 0) throw Interrupted{};
     return secret;
   }
 
@@ -97,7 +103,11 @@ int PasswordCommand(const Arguments& arguments) {
   const auto parsed = ParseFlagAndPath(arguments, {"--clear"}, kUsage);
   if (!parsed) return 2;
   const bool clear = !parsed->flag.empty();
+  // Its messages are in English, as its prompts are.
+  SetLanguageBase(kEnglishBase);
   const Terminal terminal;
+  // The echo comes back and the command says why it ended, as a run does.
+  const StopOnSignals stop_on_signals;
   try {
     dao::Secret current;
     auto connection = OpenWithCurrent(parsed->path, terminal, current);
@@ -112,6 +122,9 @@ int PasswordCommand(const Arguments& arguments) {
     return 0;
   } catch (const Error& error) {
     return ReportError(error);
+  } catch (const Interrupted&) {
+    ReportError(SignalStopError());
+    return 128 + StopSignal();
   }
 }
 

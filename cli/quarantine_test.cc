@@ -9,6 +9,7 @@
 
 #include "tests/support/command_runner.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/native_schema.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,9 +57,10 @@ class QuarantineTest : public ::testing::Test {
 const Rows kKept = {
     // reason | id | p | q, typeof(q) | s
     "primary key PrimaryKey|NULL|1|7 text|x",
-    // The conversion comes with the key, before the relation: q was converted then.
     "conversion of q: value nulled; conversion of s: text cut|4|1|high text|abcdef",
-    "relation PC|3|9|8 integer|y",
+    // The rebuild that came with the key converted q before the relation
+    // took the row: it is kept as the run found it.
+    "relation PC|3|9|8 text|y",
 };
 
 TEST_F(QuarantineTest, RowsDeletedForAKeyAndARelationAndValuesLostAreKeptAsTheyWere) {
@@ -191,6 +193,67 @@ TEST(QuarantineCases, LostValuesAreKeptAsStored) {
     const std::string target = dir.File("app.db");
     testing::MakeDatabaseFile(reference, c.reference);
     testing::MakeDatabaseFile(target, c.target);
+    const CommandResult result = RunCommand({"--hide", reference, target});
+    ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
+    EXPECT_EQ(QueryFile(dir.File("app.quarantine.db"), c.query), c.kept) << c.name;
+  }
+}
+
+// Rows a rebuild of the run converted, numbered afresh or looked up by a
+// converted key, and then lost to a new relation or key: the quarantine
+// holds them as the run found them (quote() shows the stored types), on
+// files the sqlite3 shell made.
+TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
+  struct Case {
+    const char* name;
+    const char* reference;
+    const char* target;
+    const char* query;  // over the quarantine file
+    Rows kept;
+  };
+  const char* primary = "CREATE TABLE P(id INTEGER PRIMARY KEY);";
+  const Case cases[] = {
+      {"a field converted, then a new key and a new relation",
+       "CREATE TABLE C(id INT NOT NULL, p INTEGER REFERENCES P(id), q INT, s TEXT,"
+       " CONSTRAINT PrimaryKey PRIMARY KEY(id));",
+       "CREATE TABLE C(id INT, p INTEGER, q TEXT, s TEXT);"
+       "INSERT INTO C VALUES (1, 1, '5', 'a'), (NULL, 1, '7', 'b'), (3, 9, '8', 'c'),"
+       " (5, 7, ' 12', 'e'), (6, 1, 6, 'f'), (7, 8, '9.0', X'01');",
+       "SELECT dbu_reason, quote(id), quote(p), quote(q), quote(s) FROM C ORDER BY rowid",
+       {"primary key PrimaryKey|NULL|1|'7'|'b'", "relation PC|3|9|'8'|'c'",
+        "relation PC|5|7|' 12'|'e'", "relation PC|7|8|'9.0'|X'01'"}},
+      {"the key itself converted",
+       "CREATE TABLE C(id INT NOT NULL, p INTEGER REFERENCES P(id), q INT,"
+       " CONSTRAINT PrimaryKey PRIMARY KEY(id));",
+       "CREATE TABLE C(id TEXT, p TEXT, q TEXT);"
+       "INSERT INTO C VALUES ('1', '1', '5'), ('02', '9', '6'), ('x', '1', '7'),"
+       " (NULL, '1', '8'), ('4', '2', 'z');",
+       "SELECT dbu_reason, quote(id), quote(p), quote(q) FROM C ORDER BY dbu_reason, rowid",
+       {"conversion of id: value nulled|'x'|'1'|'7'", "conversion of q: value nulled|'4'|'2'|'z'",
+        "primary key PrimaryKey|'x'|'1'|'7'", "primary key PrimaryKey|NULL|'1'|'8'",
+        "relation PC|'02'|'9'|'6'"}},
+      {"without rowid, a field converted, then a new relation",
+       "CREATE TABLE W(k TEXT PRIMARY KEY, p INTEGER REFERENCES P(id), q INT) WITHOUT ROWID;",
+       "CREATE TABLE W(k TEXT PRIMARY KEY, p TEXT, q TEXT) WITHOUT ROWID;"
+       "INSERT INTO W VALUES ('a', '1', '5'), ('b', '9', '6'), ('c', '1', 'x'), ('d', '08', '7');",
+       "SELECT dbu_reason, quote(k), quote(p), quote(q) FROM W ORDER BY dbu_reason, k",
+       {"conversion of q: value nulled|'c'|'1'|'x'", "relation PW|'b'|'9'|'6'",
+        "relation PW|'d'|'08'|'7'"}},
+      {"no key, rowids kept, a field converted, then a new relation",
+       "CREATE TABLE T(a INT, p INTEGER REFERENCES P(id));",
+       "CREATE TABLE T(a TEXT, p TEXT);"
+       "INSERT INTO T VALUES ('1', '1'), ('2', '9'), ('03', '8'), ('4', '1');"
+       "DELETE FROM T WHERE a = '1';",
+       "SELECT dbu_reason, quote(a), quote(p) FROM T ORDER BY rowid",
+       {"relation PT|'2'|'9'", "relation PT|'03'|'8'"}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    const std::string reference = dir.File("ref.db");
+    const std::string target = dir.File("app.db");
+    testing::MakeWithShell(reference, std::string(primary) + c.reference);
+    testing::MakeWithShell(target,
+                           std::string(primary) + "INSERT INTO P VALUES (1), (2);" + c.target);
     const CommandResult result = RunCommand({"--hide", reference, target});
     ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(QueryFile(dir.File("app.quarantine.db"), c.query), c.kept) << c.name;

@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "cli/terminal.h"
+#include "dbupdate/error_numbers.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 
 namespace dbupdate::cli {
 namespace {
@@ -32,8 +35,9 @@ void Handle(int signal_number) {
 
 }  // namespace
 
-StopOnSignals::StopOnSignals(DBUpdate& control) {
-  gControl.store(&control);
+StopOnSignals::StopOnSignals(DBUpdate& control) : StopOnSignals() { gControl.store(&control); }
+
+StopOnSignals::StopOnSignals() {
   struct sigaction action {};
   action.sa_handler = &Handle;
   sigemptyset(&action.sa_mask);
@@ -61,6 +65,11 @@ const char* SignalName(int signal_number) {
     default:
       return "?";
   }
+}
+
+Error SignalStopError(std::string source) {
+  return Error(kErrUserInterrupt, GetMessage(kMsgRunInterrupted) + SignalName(StopSignal()),
+               std::move(source));
 }
 
 void PauseIfAsked(const char* text) {

@@ -1,10 +1,12 @@
 // The command's answer to SIGINT, SIGTERM and SIGHUP while a run lasts: each
 // cancels the run (DBUpdate::Cancel), which then ends as an error does; the
 // command exits with 128 + the signal's number. The handlers are installed
-// without SA_RESTART, so a question waiting at the terminal returns at once.
+// without SA_RESTART, so a question waiting at the terminal returns at once
+// (a command without a run looks at StopSignal once it has).
 #pragma once
 
 #include <csignal>
+#include <string>
 
 #include "dbupdate/dbupdate.h"
 
@@ -14,6 +16,8 @@ class StopOnSignals {
  public:
   // control is the one the handlers cancel while this object lives.
   explicit StopOnSignals(DBUpdate& control);
+  // Without a run to cancel: the signal is only noted.
+  StopOnSignals();
   // Puts the handlers that were there back.
   ~StopOnSignals();
   StopOnSignals(const StopOnSignals&) = delete;
@@ -30,6 +34,8 @@ int StopSignal();
 bool LineEndedAtSignal();
 // "SIGINT", "SIGTERM", "SIGHUP", else the number.
 const char* SignalName(int signal_number);
+// The error a command stopped by StopSignal ends with: 18, naming the signal.
+Error SignalStopError(std::string source = {});
 
 // Test seam: when the environment names a progress text in
 // DBUPDATE_TEST_PAUSE_AT, the command stops at the first text that starts

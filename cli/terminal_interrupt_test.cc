@@ -1,7 +1,7 @@
 // The interrupt character typed at the terminal the command runs at (not a
 // signal sent by a program): during a run, at a password prompt, with and
-// without the status line. The screen is left with the message on a line
-// of its own, the exit status is 130 and the target is as it was.
+// without the status line, and at the prompts of `dbupdate password`. The screen is left with the
+// message on a line of its own, the exit status is 130 and the target is as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,22 +46,31 @@ constexpr const char* kMessage = "dbupdate: error 18: The update was interrupted
 TEST(TerminalInterruptTest, CtrlCLeavesTheMessageOnALineOfItsOwn) {
   struct Case {
     const char* name;
+    const char* subcommand;  // "" the run
     std::vector<std::string> options;
     const char* pause_at;  // progress text the run waits at; "" none
     bool locked;           // the target asks for its password
     const char* wait_for;  // what the screen shows before the key is typed
   };
   const Case cases[] = {
-      {"status line", {}, "Verifying table 1", false, "paused at"},
-      {"no status line", {"--hide"}, "Verifying table 1", false, "paused at"},
-      {"password prompt", {}, "", true, "Password of "},
+      {"status line", "", {}, "Verifying table 1", false, "paused at"},
+      {"no status line", "", {"--hide"}, "Verifying table 1", false, "paused at"},
+      {"password prompt", "", {}, "", true, "Password of "},
+      {"current password of the lock", "password", {}, "", true, "Current password: "},
+      {"new password of the lock", "password", {}, "", false, "New password: "},
+      {"lock cleared", "password", {"--clear"}, "", true, "Current password: "},
   };
   for (const Case& c : cases) {
     testing::RunFixture files;
     if (c.locked) testing::LockWithPassword(files.target, "secret");
     const std::string before = testing::FileBytes(files.target);
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {files.reference, files.target});
+    if (*c.subcommand) {
+      arguments.insert(arguments.begin(), c.subcommand);
+      arguments.push_back(files.target);
+    } else {
+      arguments.insert(arguments.end(), {files.reference, files.target});
+    }
     testing::Environment environment;
     if (*c.pause_at) environment["DBUPDATE_TEST_PAUSE_AT"] = c.pause_at;
     testing::TerminalCommand command(arguments, environment);

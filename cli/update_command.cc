@@ -214,8 +214,7 @@ int RunUpdate(const Arguments& arguments) {
     if (StopSignal() == SIGINT && LineEndedAtSignal() && terminal.EchoesControlCharacters()) {
       terminal.Write("\n");
     }
-    error = Error(kErrUserInterrupt, GetMessage(kMsgRunInterrupted) + SignalName(StopSignal()),
-                  error->source());
+    error = SignalStopError(error->source());
   }
   RunReport report =
       ReportOf(control, options, error ? RunOutcome::kError : control.LastRunOutcome(), error);

@@ -221,6 +221,9 @@ class UpdateRun {
   void KeepWhatTheRunRemoves(dao::SqliteDatabase& target) {
     quarantine_ =
         std::make_shared<dao::Quarantine>(QuarantinePathFor(files_.target), QuarantineTimeNow());
+    // The backup holds the rows as the run found them, for those a rebuild
+    // converts before they go; without one they go as converted.
+    if (!backup_.empty() && files::IsNormalFile(backup_)) quarantine_->ReadOriginalsFrom(backup_);
     target.KeepRemovedRowsIn(quarantine_);
     target.SetValueLossObserver([this](const dao::ValueLoss& loss) {
       for (const auto& [action, count] : {std::pair{ChangeAction::kNulled, loss.nulled},

@@ -141,6 +141,7 @@ void Catalog::RollbackTransaction() {
          "You tried to commit or roll back a transaction without first beginning a transaction.");
   connection_.Exec("ROLLBACK");
   keys_.Clear();
+  origins_.Clear();
   in_transaction_ = false;
   connection_.Exec("PRAGMA foreign_keys = ON");
   for (const auto& table : tables_) table->pending = false;

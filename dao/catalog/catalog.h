@@ -21,6 +21,7 @@
 #include "dao/catalog/named_states.h"
 #include "dao/catalog/pending_tables.h"
 #include "dao/catalog/relation_changes.h"
+#include "dao/catalog/row_origins.h"
 #include "dao/catalog/table_changes.h"
 #include "dao/catalog/table_extras.h"
 #include "dao/catalog/table_rebuild.h"
@@ -159,6 +160,8 @@ class Catalog {
   int savepoint_depth_ = 0;
   std::shared_ptr<ConversionCounts> counts_;
   Quarantine* quarantine_ = nullptr;
+  // Where the rows of the tables rebuilt so far came from.
+  RowOrigins origins_;
   ValueLossObserver value_losses_;
   // Orphan-free pairings and the checks that wait for a rebuild.
   ForeignKeyCache keys_;

@@ -43,7 +43,8 @@ class Catalog::Change {
   explicit Change(Catalog& catalog)
       : catalog_(catalog),
         restore_keys_(KeysOffOutsideRun(catalog)),
-        savepoint_(catalog.connection_, "dbu_change") {
+        savepoint_(catalog.connection_, "dbu_change"),
+        origins_(catalog.origins_) {
     ++catalog_.savepoint_depth_;
   }
   Change(const Change&) = delete;
@@ -56,6 +57,7 @@ class Catalog::Change {
         // Rows come back as they were: what was known of them is not.
         catalog_.keys_.ForgetOrphans();
         savepoint_.RollBack();
+        catalog_.origins_ = std::move(origins_);
       }
       if (restore_keys_) catalog_.connection_.Exec("PRAGMA foreign_keys = ON");
     } catch (const Error&) {
@@ -76,6 +78,8 @@ class Catalog::Change {
   Catalog& catalog_;
   bool restore_keys_;
   Savepoint savepoint_;
+  // The rows come back from before the change, with their way back.
+  RowOrigins origins_;
   bool done_ = false;
 };
 

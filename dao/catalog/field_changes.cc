@@ -169,6 +169,7 @@ void FieldChanges::Rename(TableState& table, int64_t uid, const std::string& nam
   if (native) catalog_.loader_.RefreshFromFile(table);
   catalog_.extras_.Save(table);
   change.Done();
+  if (native) catalog_.origins_.RenamedColumn(table.spec.name, old, name);
 }
 
 void FieldChanges::Change(TableState& table, const FieldSpec& changed) {

@@ -120,8 +120,10 @@ int64_t KeyChecks::DeleteOrphans(const std::string& foreign_table, const std::st
   for (size_t i = 0; i < pairs.size(); ++i) field_pairs.push_back({pairs[i].name, (*columns)[i]});
   ForeignKeyCache& cache = catalog_.keys_;
   const RowsMark before = cache.MarkRows(foreign_table, primary_table);
+  const auto state = catalog_.FindTable(foreign_table);
+  const RowOrigin* origin = state ? catalog_.origins_.Find(*state) : nullptr;
   const int64_t deleted = DeleteOrphanRows(catalog_.connection_, foreign_table, primary_table,
-                                           field_pairs, {catalog_.quarantine_, reason});
+                                           field_pairs, {catalog_.quarantine_, reason, origin});
   // Rows written by anything but the deletion (a trigger, another table
   // being the same one) leave the result unknown.
   RowsMark expected = before;

@@ -126,11 +126,45 @@ int64_t PendingTables::DeleteRowsWithNull(TableState& table, const std::vector<s
                                           const std::string& reason) {
   std::optional<std::vector<std::string>> columns = StoredColumns(table, fields);
   if (!columns) {
+    if (table.pending && catalog_.quarantine_) return DeleteAfterRebuild(table, fields, reason);
     catalog_.Flush(table);
     columns = fields;
   }
   return DeleteRowsWithNullIn(catalog_.connection_, table.spec.name, *columns,
-                              {catalog_.quarantine_, reason});
+                              {catalog_.quarantine_, reason, catalog_.origins_.Find(table)});
+}
+
+// The rebuild may number the rows afresh and leaves those with a null no
+// key to be found by: they are kept first, from the stored rows whose
+// fills give the null, and the conversions' counts stay the copy's alone.
+int64_t PendingTables::DeleteAfterRebuild(TableState& table, const std::vector<std::string>& fields,
+                                          const std::string& reason) {
+  std::string where;
+  for (const auto& name : fields) {
+    const FieldSpec* field = FindField(table.spec, name);
+    where += (where.empty() ? "" : " OR ") + (field ? "(" + Fill(table, *field) + ")" : "NULL") +
+             " IS NULL";
+  }
+  const RowOrigin origin = catalog_.origins_.Of(table.spec.name);
+  Quarantine& quarantine = *catalog_.quarantine_;
+  quarantine.Savepoint();
+  int64_t deleted = 0;
+  try {
+    const ConversionCounts counted = *catalog_.counts_;
+    auto rows = catalog_.connection_.Prepare("SELECT " + origin.Naming() + "* FROM " +
+                                             QuoteIdentifier(table.spec.name) + " WHERE " + where);
+    quarantine.KeepOriginals(table.spec.name, origin, rows, reason);
+    catalog_.counts_->unconvertible = counted.unconvertible;
+    catalog_.counts_->truncated = counted.truncated;
+    catalog_.Flush(table);
+    deleted = DeleteRowsWithNullIn(catalog_.connection_, table.spec.name, fields);
+  } catch (const Error&) {
+    quarantine.RollbackToSavepoint();
+    quarantine.ReleaseSavepoint();
+    throw;
+  }
+  quarantine.ReleaseSavepoint();
+  return deleted;
 }
 
 }  // namespace dbupdate::dao

@@ -51,6 +51,8 @@ class PendingTables {
 
  private:
   std::string CopyFill(const TableState& table, const FieldSpec& source, FieldSpec& target) const;
+  int64_t DeleteAfterRebuild(TableState& table, const std::vector<std::string>& fields,
+                             const std::string& reason);
 
   Catalog& catalog_;
 };

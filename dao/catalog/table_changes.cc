@@ -116,6 +116,7 @@ void TableChanges::Delete(const std::string& name) {
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
   change.Done();
   catalog_.keys_.ForgetOrphansOf(name);
+  catalog_.origins_.Dropped(name);
   table->dropped = true;
   catalog_.tables_.erase(std::find(catalog_.tables_.begin(), catalog_.tables_.end(), table));
 }
@@ -178,6 +179,7 @@ void TableChanges::Rename(TableState& table, const std::string& name) {
   }
   change.Done();
   catalog_.keys_.RenameTable(old, name);
+  catalog_.origins_.Renamed(old, name);
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
 }
 

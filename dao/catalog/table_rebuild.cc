@@ -27,6 +27,7 @@ void TableRebuild::Run(TableState& table) {
   std::map<std::string, Violations> still_unchecked;
   for (const auto& name : waiting) still_unchecked[name] = BrokenBefore(name);
   const int64_t copied_before = catalog_.rows_copied_;
+  const RowOrigin origin_before = catalog_.origins_.Of(table.spec.name);
   Quarantine* quarantine = catalog_.quarantine_;
   Savepoint savepoint(catalog_.connection_, "dbu_rebuild");
   if (quarantine) quarantine->Savepoint();
@@ -37,15 +38,20 @@ void TableRebuild::Run(TableState& table) {
       savepoint.Restart();
       if (quarantine) quarantine->RollbackToSavepoint();
       catalog_.rows_copied_ = copied_before;
+      catalog_.origins_.Set(table.spec.name, origin_before);
       FailOnNewViolations(table, checked, after);
       ReplaceStoredTable(table);
     }
   } catch (const Error&) {
     savepoint.RollBack();
-    if (quarantine) quarantine->RollbackToSavepoint();
+    if (quarantine) {
+      quarantine->RollbackToSavepoint();
+      quarantine->ReleaseSavepoint();
+    }
     last_losses_.clear();
     dropped_.clear();
     catalog_.rows_copied_ = copied_before;
+    catalog_.origins_.Set(table.spec.name, origin_before);
     throw;
   }
   savepoint.Release();
@@ -199,7 +205,8 @@ void TableRebuild::CopyRows(TableState& table, const std::string& temporary) {
   // without rowid has none to bring.
   const IndexSpec* key = PrimaryIndex(spec);
   std::string order = table.stored_without_rowid ? "" : "rowid";
-  if (!table.stored_without_rowid && !alias && (!key || columns.empty())) {
+  const bool rowid_kept = !table.stored_without_rowid && !alias && (!key || columns.empty());
+  if (rowid_kept) {
     columns = columns.empty() ? "rowid" : "rowid, " + columns;
     values = values.empty() ? "rowid" : "rowid, " + values;
   }
@@ -216,6 +223,8 @@ void TableRebuild::CopyRows(TableState& table, const std::string& temporary) {
                            values + " FROM " + QuoteIdentifier(spec.name) +
                            (order.empty() ? "" : " ORDER BY " + order),
                        table);
+  catalog_.origins_.Set(
+      spec.name, RowOrigins::AfterRebuild(catalog_.origins_.Of(spec.name), table, rowid_kept));
 }
 
 // The legacy rename leaves the other tables' references to the name alone.

@@ -12,9 +12,10 @@
 namespace dbupdate::dao {
 namespace {
 
-// The stored rows of table named by rowids, all their columns as stored.
-std::string RowsByRowid(const std::string& table) {
-  return "SELECT * FROM " + QuoteIdentifier(table) +
+// The stored rows of table named by rowids, all their columns as stored,
+// after what names their originals.
+std::string RowsByRowid(const std::string& table, const std::string& naming) {
+  return "SELECT " + naming + "* FROM " + QuoteIdentifier(table) +
          " WHERE rowid IN (SELECT value FROM json_each(?1))";
 }
 
@@ -31,8 +32,8 @@ std::string JsonArray(const std::set<int64_t>& rowids) {
 constexpr std::size_t kKeysPerLookup = 200;
 
 // The stored rows of table whose key columns hold one of rows values lists.
-std::string RowsByKey(const std::string& table, const std::vector<std::string>& key,
-                      std::size_t rows) {
+std::string RowsByKey(const std::string& table, const std::string& naming,
+                      const std::vector<std::string>& key, std::size_t rows) {
   std::string columns;
   std::string row = "(";
   for (std::size_t i = 0; i < key.size(); ++i) {
@@ -42,8 +43,8 @@ std::string RowsByKey(const std::string& table, const std::vector<std::string>& 
   row += ")";
   std::string values;
   for (std::size_t i = 0; i < rows; ++i) values += (i ? ", " : "") + row;
-  return "SELECT * FROM " + QuoteIdentifier(table) + " WHERE (" + columns + ") IN (VALUES " +
-         values + ")";
+  return "SELECT " + naming + "* FROM " + QuoteIdentifier(table) + " WHERE (" + columns +
+         ") IN (VALUES " + values + ")";
 }
 
 // Each row once, with every loss it had as its reason.
@@ -98,10 +99,11 @@ void TableRebuild::KeepRowsThatLostValues(const TableState& table) {
   }
   catalog_.counts_->by_field.clear();
   if (!catalog_.quarantine_) return;
+  const RowOrigin origin = catalog_.origins_.Of(table.spec.name);
   for (const auto& [reason, rowids] : ByReason(by_rowid)) {
-    auto rows = catalog_.connection_.Prepare(RowsByRowid(table.spec.name));
+    auto rows = catalog_.connection_.Prepare(RowsByRowid(table.spec.name, origin.Naming()));
     rows.BindText(1, JsonArray(std::set<int64_t>(rowids.begin(), rowids.end())));
-    catalog_.quarantine_->Keep(table.spec.name, rows, reason);
+    catalog_.quarantine_->KeepOriginals(table.spec.name, origin, rows, reason);
   }
   for (const auto& [reason, keys] : ByReason(by_key)) KeepRowsByKey(table, keys, reason);
 }
@@ -111,12 +113,14 @@ void TableRebuild::KeepRowsByKey(const TableState& table,
                                  const std::string& reason) {
   for (std::size_t first = 0; first < keys.size(); first += kKeysPerLookup) {
     const std::size_t count = std::min(kKeysPerLookup, keys.size() - first);
-    auto rows = catalog_.connection_.Prepare(RowsByKey(table.spec.name, table.stored_key, count));
+    const RowOrigin origin = catalog_.origins_.Of(table.spec.name);
+    auto rows = catalog_.connection_.Prepare(
+        RowsByKey(table.spec.name, origin.Naming(), table.stored_key, count));
     int parameter = 1;
     for (std::size_t i = first; i < first + count; ++i) {
       for (const Value& value : keys[i]) BindValue(rows, parameter++, value);
     }
-    catalog_.quarantine_->Keep(table.spec.name, rows, reason);
+    catalog_.quarantine_->KeepOriginals(table.spec.name, origin, rows, reason);
   }
 }
 

@@ -10,8 +10,12 @@ int64_t Delete(Connection& connection, const std::string& table, const std::stri
     connection.Exec(sql);
     return connection.Changes();
   }
-  auto rows = connection.Prepare(sql + " RETURNING *");
-  return removed.quarantine->Keep(table, rows, removed.reason);
+  if (!removed.origin) {
+    auto rows = connection.Prepare(sql + " RETURNING *");
+    return removed.quarantine->Keep(table, rows, removed.reason);
+  }
+  auto rows = connection.Prepare(sql + " RETURNING " + removed.origin->Naming() + "*");
+  return removed.quarantine->KeepOriginals(table, *removed.origin, rows, removed.reason);
 }
 
 }  // namespace

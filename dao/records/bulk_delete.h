@@ -2,7 +2,8 @@
 // DELETE statement over the stored rows (never a lookup per row), with the
 // names quoted and the count of rows it removed. Given a quarantine, the
 // same statement hands it each row it deletes, so keeping them costs what
-// the rows deleted cost, never a second scan.
+// the rows deleted cost, never a second scan; rows a rebuild has changed
+// go as they were found (see Quarantine::KeepOriginals).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace dbupdate::dao {
 struct RemovedRows {
   Quarantine* quarantine = nullptr;  // none: the rows are not kept
   std::string reason;
+  // How the rows lead back to those the run found; nullptr: they are those.
+  const RowOrigin* origin = nullptr;
 };
 
 // Rows of table with a null in any of columns; none when columns is empty.

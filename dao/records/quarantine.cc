@@ -5,6 +5,11 @@
 #include <vector>
 
 namespace dbupdate::dao {
+namespace {
+
+std::string SavepointName(std::size_t depth) { return "dbu_quarantine" + std::to_string(depth); }
+
+}  // namespace
 
 Quarantine::Quarantine(std::string path, std::string run_time)
     : path_(std::move(path)), run_time_(std::move(run_time)) {}
@@ -36,14 +41,15 @@ Connection& Quarantine::Open() {
     connection_->Exec("BEGIN IMMEDIATE");
     in_transaction_ = true;
   }
-  if (savepoint_asked_ && !savepoint_made_) {
-    connection_->Exec("SAVEPOINT dbu_quarantine");
-    savepoint_made_ = true;
+  for (std::size_t i = 0; i < savepoints_.size(); ++i) {
+    if (savepoints_[i].made) continue;
+    connection_->Exec("SAVEPOINT " + SavepointName(i));
+    savepoints_[i].made = true;
   }
   return *connection_;
 }
 
-std::string Quarantine::Prepared(const std::string& table, const Statement& rows) {
+std::string Quarantine::Prepared(const std::string& table, const Statement& rows, int first) {
   Connection& connection = Open();
   const std::string name = QuoteIdentifier(table);
   connection.Exec("CREATE TABLE IF NOT EXISTS " + name + " (" + QuoteIdentifier(kQuarantineReason) +
@@ -54,7 +60,7 @@ std::string Quarantine::Prepared(const std::string& table, const Statement& rows
   while (columns.Step()) present.insert(columns.Text(0));
   std::string names = QuoteIdentifier(kQuarantineReason) + ", " + QuoteIdentifier(kQuarantineTime);
   std::string values = "?1, ?2";
-  for (int i = 0; i < rows.ColumnCount(); ++i) {
+  for (int i = first; i < rows.ColumnCount(); ++i) {
     const std::string column = rows.ColumnName(i);
     // A table that gained a column since an earlier run gains it here too.
     if (!present.count(column)) {
@@ -62,19 +68,20 @@ std::string Quarantine::Prepared(const std::string& table, const Statement& rows
       present.insert(column);
     }
     names += ", " + QuoteIdentifier(column);
-    values += ", ?" + std::to_string(i + 3);
+    values += ", ?" + std::to_string(i - first + 3);
   }
   return "INSERT INTO " + name + " (" + names + ") VALUES (" + values + ")";
 }
 
-int64_t Quarantine::Keep(const std::string& table, Statement& rows, const std::string& reason) {
+int64_t Quarantine::Keep(const std::string& table, Statement& rows, const std::string& reason,
+                         int first) {
   if (!rows.Step()) return 0;
-  auto insert = Open().Prepare(Prepared(table, rows));
+  auto insert = Open().Prepare(Prepared(table, rows, first));
   int64_t kept = 0;
   do {
     insert.BindText(1, reason);
     insert.BindText(2, run_time_);
-    for (int i = 0; i < rows.ColumnCount(); ++i) insert.BindColumnOf(i + 3, rows, i);
+    for (int i = first; i < rows.ColumnCount(); ++i) insert.BindColumnOf(i - first + 3, rows, i);
     insert.Step();
     insert.Reset();
     ++kept;
@@ -83,34 +90,33 @@ int64_t Quarantine::Keep(const std::string& table, Statement& rows, const std::s
   return kept;
 }
 
-void Quarantine::Savepoint() {
-  savepoint_asked_ = true;
-  savepoint_made_ = false;
-  rows_at_savepoint_ = pending_rows_;
-}
+void Quarantine::Savepoint() { savepoints_.push_back({false, pending_rows_}); }
 
 void Quarantine::RollbackToSavepoint() {
-  if (savepoint_made_) connection_->Exec("ROLLBACK TO dbu_quarantine");
-  pending_rows_ = rows_at_savepoint_;
+  if (savepoints_.empty()) return;
+  const Mark& mark = savepoints_.back();
+  if (mark.made) connection_->Exec("ROLLBACK TO " + SavepointName(savepoints_.size() - 1));
+  pending_rows_ = mark.rows;
 }
 
 void Quarantine::ReleaseSavepoint() {
-  if (savepoint_made_) connection_->Exec("RELEASE dbu_quarantine");
-  savepoint_asked_ = false;
-  savepoint_made_ = false;
+  if (savepoints_.empty()) return;
+  if (savepoints_.back().made)
+    connection_->Exec("RELEASE " + SavepointName(savepoints_.size() - 1));
+  savepoints_.pop_back();
 }
 
 void Quarantine::Commit() {
   if (!in_transaction_) return;
   connection_->Exec("COMMIT");
   in_transaction_ = false;
+  savepoints_.clear();
   rows_ += pending_rows_;
   pending_rows_ = 0;
 }
 
 void Quarantine::Rollback() {
-  savepoint_asked_ = false;
-  savepoint_made_ = false;
+  savepoints_.clear();
   if (!in_transaction_) return;
   in_transaction_ = false;
   pending_rows_ = 0;
