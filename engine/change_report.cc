@@ -1,6 +1,7 @@
 #include "engine/change_report.h"
 
 #include "dbupdate/error.h"
+#include "engine/names.h"
 
 namespace dbupdate::engine {
 namespace {
@@ -34,11 +35,19 @@ std::string FieldDeclaration(dao::Field& field) {
   return text;
 }
 
+// An index deleted while its field is rebuilt holds the field under its
+// leftover name; the list names it as the file did.
+std::string FieldNameAsStored(std::string name) {
+  if (name.ends_with(kIndexedLeftoverSuffix))
+    name.resize(name.size() - kIndexedLeftoverSuffix.size());
+  return name;
+}
+
 std::string IndexDeclaration(dao::Index& index) {
   std::string text = "(";
   bool first = true;
   for (const auto& field : index.Fields().Members()) {
-    text += (first ? "" : ", ") + field->Name();
+    text += (first ? "" : ", ") + FieldNameAsStored(field->Name());
     if (field->Attributes() & dao::dbDescending) text += " DESC";
     first = false;
   }

@@ -207,6 +207,20 @@ TEST(ChangeReportTest, ARebuiltFieldCarriesItsOldAndNewDeclarations) {
   EXPECT_FALSE(rebuilt.DestroysData());
 }
 
+TEST(ChangeReportTest, AnIndexOverARebuiltFieldIsListedByTheFieldsItHad) {
+  testing::EngineFixture fixture;
+  fixture.MakeFiles("CREATE TABLE T(a INT, b VARCHAR(10)); CREATE INDEX ix ON T(b DESC, a);",
+                    "CREATE TABLE T(a INT, b TEXT); CREATE INDEX ix ON T(b DESC, a);");
+  fixture.Run();
+  std::vector<std::string> indexes;
+  for (const Change& change : fixture.link().changes()) {
+    if (change.object != ChangeObject::kIndex) continue;
+    indexes.push_back(std::string(ActionName(change.action)) + " " + change.old_declaration + " " +
+                      change.new_declaration);
+  }
+  EXPECT_EQ(indexes, (std::vector<std::string>{"deleted (b DESC, a) ", "added  (b DESC, a)"}));
+}
+
 TEST(ChangeReportTest, DataIsDestroyedOnlyWhereRowsOrValuesGo) {
   struct Destroying {
     ChangeAction action;

@@ -52,6 +52,12 @@ const ConvergenceCase kCases[] = {
            INSERT INTO "A" VALUES (7); INSERT INTO "Old" VALUES (1, 'y');)sql",
      R"(SELECT "Id" FROM "A")",
      {"7"}},
+    {"AnIndexOverARebuiltFieldKeepsItsNameInTheFile",
+     R"sql(CREATE TABLE "T" ("Id" INT, "B" VARCHAR(10)); CREATE INDEX "TB" ON "T" ("B");)sql",
+     R"sql(CREATE TABLE "T" ("Id" INT, "B" TEXT); CREATE INDEX "TB" ON "T" ("B");
+           INSERT INTO "T" VALUES (1, 'a');)sql",
+     R"(SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'T')",
+     {"TB"}},
     {"AddedField",
      R"sql(CREATE TABLE "T" ("Id" INT, "Qty" INT DEFAULT 0 NOT NULL, "Name" VARCHAR(20));)sql",
      R"sql(CREATE TABLE "T" ("Id" INT, "Name" VARCHAR(20));

@@ -141,6 +141,7 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   SystemTable(catalog_.connection_)
       .Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
   catalog_.loader_.ShowSystemTable();
+  ReclaimIndexNames(table);
   for (const auto& index : spec.indexes) {
     // A UNIQUE constraint came back with the table's statement.
     if (!index.primary && !index.virtual_only && !index.from_constraint) {
@@ -149,6 +150,24 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   }
   RestoreTriggers(name, triggers, trigger_names);
   if (sequence) RestoreSequence(name, *sequence);
+}
+
+// An index made while the table's old index of its name still stood took
+// another name in the file; with the old table gone, the name is free again.
+void TableRebuild::ReclaimIndexNames(TableState& table) {
+  SystemTable system(catalog_.connection_);
+  for (auto& index : table.spec.indexes) {
+    if (index.physical_name.empty()) continue;
+    std::string physical = catalog_.FreePhysicalName(index.name, table.spec.name);
+    if (physical == index.physical_name) continue;
+    system.Erase(kIndexKind, table.spec.name,
+                 std::string(kNameSetting) + ":" + index.physical_name);
+    if (!physical.empty()) {
+      system.Set(kIndexKind, table.spec.name, std::string(kNameSetting) + ":" + physical,
+                 index.name);
+    }
+    index.physical_name = std::move(physical);
+  }
 }
 
 std::string TableRebuild::FreeTemporaryName() const {

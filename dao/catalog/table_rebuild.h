@@ -46,6 +46,7 @@ class TableRebuild {
                            const Violations& after) const;
   void KeepNulls(TableState& table);
   void ReplaceStoredTable(TableState& table);
+  void ReclaimIndexNames(TableState& table);
   // A name no object of the file has, for the new table.
   std::string FreeTemporaryName() const;
   std::optional<int64_t> StoredSequence(const std::string& table) const;
