@@ -53,6 +53,9 @@ struct TableState {
   // Pending only: by field uid, the stored column the field was when the
   // table began to wait; its values are unchanged while that is its fill.
   std::map<int64_t, std::string> own_columns;
+  // Pending only: our own triggers are gone from the file already; the
+  // rebuild writes them again.
+  bool own_triggers_dropped = false;
   bool dropped = false;
 };
 

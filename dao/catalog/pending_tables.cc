@@ -20,6 +20,7 @@ void PendingTables::Mark(TableState& table) {
   table.stored_columns.clear();
   table.own_columns.clear();
   table.stored_key.clear();
+  table.own_triggers_dropped = false;
   const IndexSpec* key = PrimaryIndex(table.spec);
   if (key) {
     for (const auto& field : key->fields) table.stored_key.push_back(field.name);

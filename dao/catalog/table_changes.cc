@@ -76,13 +76,7 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
       index.physical_name = catalog_.FreePhysicalName(index.name, state->spec.name);
   }
   catalog_.ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
-  {
-    auto stmt = catalog_.connection_.Prepare(
-        "SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-    stmt.BindText(1, state->spec.name);
-    stmt.Step();
-    state->spec.order = stmt.Int(0);
-  }
+  state->spec.order = StoredOrder(state->spec.name);
   for (const auto& index : state->spec.indexes) {
     if (!index.primary && !index.from_constraint)
       catalog_.ExecSingle(CreateIndexSql(state->spec.name, index));
@@ -93,11 +87,24 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
       SystemTable(catalog_.connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
       catalog_.loader_.ShowSystemTable();
     }
-    catalog_.extras_.Save(*state);
+    catalog_.extras_.Save(*state, true);
   } catch (const Error&) {
     catalog_.tables_.pop_back();
     throw;
   }
+}
+
+// The table's row in sqlite_schema, which SQLite has just added: the last
+// one, read from the end of the b-tree rather than by a scan of the schema.
+int64_t TableChanges::StoredOrder(const std::string& name) const {
+  auto last = catalog_.connection_.Prepare(
+      "SELECT rowid, type, name FROM sqlite_schema ORDER BY rowid DESC LIMIT 1");
+  if (last.Step() && last.Text(1) == "table" && last.Text(2) == name) return last.Int(0);
+  auto stmt = catalog_.connection_.Prepare(
+      "SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  stmt.BindText(1, name);
+  stmt.Step();
+  return stmt.Int(0);
 }
 
 void TableChanges::Delete(const std::string& name) {

@@ -9,7 +9,7 @@
 
 namespace dbupdate::dao {
 
-void TableExtras::Save(const TableState& table) {
+void TableExtras::Save(TableState& table, bool untriggered) {
   SystemTable system(catalog_.connection_);
   const std::string& name = table.spec.name;
   system.EraseObject(kFieldKind, name);
@@ -19,7 +19,10 @@ void TableExtras::Save(const TableState& table) {
   if (wrote_fields || wrote_indexes) catalog_.loader_.ShowSystemTable();
   // A pending table gets its triggers back at the rebuild, over its new columns.
   if (table.pending) {
-    DropOwnTriggers(name);
+    if (!untriggered && !table.own_triggers_dropped) DropOwnTriggers(name);
+    table.own_triggers_dropped = true;
+  } else if (untriggered) {
+    CreateOwnTriggers(table.spec);
   } else {
     WriteOwnTriggers(table.spec);
   }
@@ -66,6 +69,10 @@ bool TableExtras::SaveIndexSettings(const TableSpec& table) {
 
 void TableExtras::WriteOwnTriggers(const TableSpec& table) {
   DropOwnTriggers(table.name);
+  CreateOwnTriggers(table);
+}
+
+void TableExtras::CreateOwnTriggers(const TableSpec& table) {
   for (const auto& field : table.fields) {
     if ((field.attributes & dbAutoIncrField) && !IsRowidAlias(table, field)) {
       catalog_.ExecSingle(AutoNumberTriggerSql(table, field));
@@ -78,19 +85,33 @@ void TableExtras::WriteOwnTriggers(const TableSpec& table) {
   }
 }
 
-std::vector<std::string> TableExtras::Triggers(const std::string& table, const char* column,
-                                               bool own) const {
+Statement TableExtras::TriggerQuery(const std::string& table, const std::string& columns,
+                                    bool own) const {
   auto stmt =
-      catalog_.connection_.Prepare(std::string("SELECT ") + column +
+      catalog_.connection_.Prepare("SELECT " + columns +
                                    " FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1"
                                    " COLLATE NOCASE AND (substr(name, 1, length(?2)) = ?2) = ?3"
                                    " ORDER BY rowid");
   stmt.BindText(1, table);
   stmt.BindText(2, kOwnTriggerPrefix);
   stmt.BindInt(3, own ? 1 : 0);
+  return stmt;
+}
+
+std::vector<std::string> TableExtras::Triggers(const std::string& table, const char* column,
+                                               bool own) const {
+  auto stmt = TriggerQuery(table, column, own);
   std::vector<std::string> values;
   while (stmt.Step()) values.push_back(stmt.Text(0));
   return values;
+}
+
+std::vector<std::pair<std::string, std::string>> TableExtras::WritersTriggers(
+    const std::string& table) const {
+  auto stmt = TriggerQuery(table, "name, sql", false);
+  std::vector<std::pair<std::string, std::string>> triggers;
+  while (stmt.Step()) triggers.emplace_back(stmt.Text(0), stmt.Text(1));
+  return triggers;
 }
 
 void TableExtras::DropOwnTriggers(const std::string& table) {

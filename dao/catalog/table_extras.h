@@ -6,9 +6,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dao/model/table_spec.h"
+#include "dao/storage/connection.h"
 
 namespace dbupdate::dao {
 
@@ -22,15 +24,23 @@ class TableExtras {
   TableExtras& operator=(const TableExtras&) = delete;
 
   // Writes the table's settings afresh; a pending table's own triggers wait
-  // for its rebuild, a stored one's are written now.
-  void Save(const TableState& table);
+  // for its rebuild, a stored one's are written now. untriggered: the
+  // stored table has no trigger of its own (it was just made), so none is
+  // looked for: each search reads the whole schema.
+  void Save(TableState& table, bool untriggered = false);
   void WriteOwnTriggers(const TableSpec& table);
+  // Onto a stored table that has none of them.
+  void CreateOwnTriggers(const TableSpec& table);
   void DropOwnTriggers(const std::string& table);
   // One column ("name" or "sql") of the table's triggers, in file order:
   // those of our own, or those of the file's writers.
   std::vector<std::string> Triggers(const std::string& table, const char* column, bool own) const;
+  // The file's writers' triggers of the table, in file order: name and
+  // statement, in one search.
+  std::vector<std::pair<std::string, std::string>> WritersTriggers(const std::string& table) const;
 
  private:
+  Statement TriggerQuery(const std::string& table, const std::string& columns, bool own) const;
   // Returns whether it wrote any.
   bool SaveFieldSettings(const TableSpec& table);
   bool SaveIndexSettings(const TableSpec& table);

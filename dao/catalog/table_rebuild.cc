@@ -60,8 +60,9 @@ void TableRebuild::Run(TableState& table) {
   dropped_.clear();
   ReportLostValues();
   catalog_.keys_.SetUnchecked(std::move(still_unchecked));
-  catalog_.extras_.Save(table);
-  catalog_.extras_.WriteOwnTriggers(table.spec);
+  // The stored table is new: it has none of our triggers.
+  catalog_.extras_.Save(table, true);
+  catalog_.extras_.CreateOwnTriggers(table.spec);
 }
 
 Violations TableRebuild::BrokenBefore(const std::string& table) const {
@@ -120,8 +121,7 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
-  const std::vector<std::string> triggers = catalog_.extras_.Triggers(name, "sql", false);
-  const std::vector<std::string> trigger_names = catalog_.extras_.Triggers(name, "name", false);
+  const auto triggers = catalog_.extras_.WritersTriggers(name);
   const std::optional<int64_t> sequence = StoredSequence(name);
   // The copy in key order and the index builds sort; the checks after the
   // rebuild look rows up and have the whole cache again.
@@ -148,7 +148,7 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
       catalog_.ExecSingle(CreateIndexSql(name, index));
     }
   }
-  RestoreTriggers(name, triggers, trigger_names);
+  RestoreTriggers(name, triggers);
   if (sequence) RestoreSequence(name, *sequence);
 }
 
@@ -181,7 +181,7 @@ std::string TableRebuild::FreeTemporaryName() const {
 }
 
 std::optional<int64_t> TableRebuild::StoredSequence(const std::string& table) const {
-  if (!catalog_.Any("SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'")) return {};
+  if (!catalog_.connection_.HasTable("sqlite_sequence")) return {};
   auto stmt = catalog_.connection_.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1");
   stmt.BindText(1, table);
   if (stmt.Step()) return stmt.Int(0);
@@ -260,12 +260,11 @@ void TableRebuild::TakeName(const std::string& temporary, const std::string& nam
   connection.Exec("PRAGMA legacy_alter_table = OFF");
 }
 
-void TableRebuild::RestoreTriggers(const std::string& table,
-                                   const std::vector<std::string>& statements,
-                                   const std::vector<std::string>& names) {
+void TableRebuild::RestoreTriggers(
+    const std::string& table, const std::vector<std::pair<std::string, std::string>>& triggers) {
   dropped_.clear();
-  for (size_t i = 0; i < statements.size(); ++i) {
-    const StoredStatement trigger{"trigger", names[i], table, statements[i]};
+  for (const auto& [name, sql] : triggers) {
+    const StoredStatement trigger{"trigger", name, table, sql};
     if (!RemakeTrigger(trigger)) dropped_.push_back(trigger);
   }
 }

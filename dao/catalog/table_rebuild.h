@@ -56,8 +56,8 @@ class TableRebuild {
   // A trigger that names a column the table no longer has would fail every
   // statement that fires it: it stays dropped, as SQLite drops those of a
   // dropped table, and is noted in dropped_.
-  void RestoreTriggers(const std::string& table, const std::vector<std::string>& statements,
-                       const std::vector<std::string>& names);
+  void RestoreTriggers(const std::string& table,
+                       const std::vector<std::pair<std::string, std::string>>& triggers);
   bool RemakeTrigger(const StoredStatement& trigger);
   // The copy of the rows, with the losses of its conversions noted by field
   // and row; the rows that lost a value are then kept in the quarantine,

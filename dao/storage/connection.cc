@@ -354,4 +354,9 @@ bool Connection::InTransaction() const { return sqlite3_get_autocommit(db_) == 0
 int64_t Connection::Changes() const { return sqlite3_changes64(db_); }
 int64_t Connection::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
+bool Connection::HasTable(const std::string& name) const {
+  return sqlite3_table_column_metadata(db_, "main", name.c_str(), nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace dbupdate::dao

@@ -92,6 +92,10 @@ class Connection {
   // A transaction is open (BEGIN, or a savepoint outside one).
   bool InTransaction() const;
   int64_t LastInsertRowid() const;
+  // A table (not a view; SQLite's own too) of that name is in the main
+  // schema, as SQLite compares names: asked of the schema SQLite holds in
+  // memory, so it costs nothing however many objects the file has.
+  bool HasTable(const std::string& name) const;
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }
 

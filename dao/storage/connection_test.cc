@@ -38,6 +38,25 @@ TEST(ConnectionTest, NamesWithQuotesAndReservedWordsRoundTrip) {
   EXPECT_EQ(select.Text(0), "it's");
 }
 
+// Asked of the schema SQLite holds, so what the open transaction made and
+// dropped counts, and only tables do.
+TEST(ConnectionTest, HasTableKnowsTablesAsTheOpenTransactionLeftThem) {
+  testing::TempDir dir;
+  auto db = Connection::Open(dir.File("a.db"), OpenMode::kCreate);
+  db->Exec(
+      "CREATE TABLE kept (a); CREATE TABLE gone (a); CREATE VIEW v AS SELECT 1;"
+      " CREATE INDEX i ON kept (a)");
+  db->Exec("BEGIN; CREATE TABLE made (a); DROP TABLE gone");
+  const std::pair<const char*, bool> cases[] = {
+      {"kept", true}, {"KEPT", true}, {"made", true},          {"gone", false},
+      {"v", false},   {"i", false},   {"sqlite_schema", true}, {"missing", false},
+  };
+  for (const auto& [name, found] : cases) EXPECT_EQ(db->HasTable(name), found) << name;
+  db->Exec("ROLLBACK");
+  EXPECT_FALSE(db->HasTable("made"));
+  EXPECT_TRUE(db->HasTable("gone"));
+}
+
 struct ConstraintCase {
   const char* sql;
   int32_t number;

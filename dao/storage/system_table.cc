@@ -11,11 +11,9 @@ const std::string& QuotedName() {
 
 }  // namespace
 
-bool SystemTable::Exists() const {
-  auto stmt = connection_.Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-  stmt.BindText(1, kSystemTable);
-  return stmt.Step();
-}
+// Asked before most writes: a search of sqlite_schema would cost a scan of
+// the whole schema each time.
+bool SystemTable::Exists() const { return connection_.HasTable(kSystemTable); }
 
 std::optional<std::string> SystemTable::Get(std::string_view kind, std::string_view object,
                                             std::string_view name) const {
@@ -41,9 +39,11 @@ std::vector<SystemEntry> SystemTable::Entries(std::string_view kind) const {
 
 void SystemTable::Set(std::string_view kind, std::string_view object, std::string_view name,
                       std::string_view value) {
-  connection_.Exec("CREATE TABLE IF NOT EXISTS " + QuotedName() +
-                   " (kind TEXT NOT NULL, object TEXT NOT NULL, name TEXT NOT NULL,"
-                   " value TEXT, PRIMARY KEY (kind, object, name))");
+  if (!Exists()) {
+    connection_.Exec("CREATE TABLE " + QuotedName() +
+                     " (kind TEXT NOT NULL, object TEXT NOT NULL, name TEXT NOT NULL,"
+                     " value TEXT, PRIMARY KEY (kind, object, name))");
+  }
   auto stmt = connection_.Prepare("INSERT INTO " + QuotedName() +
                                   " (kind, object, name, value) VALUES (?1, ?2, ?3, ?4)"
                                   " ON CONFLICT (kind, object, name) DO UPDATE SET value = ?4");
