@@ -45,6 +45,22 @@ const ConvergenceCase kCases[] = {
            INSERT INTO "A" VALUES (1), (2);)sql",
      R"(SELECT "Id" FROM "A" ORDER BY 1)",
      {"1", "2"}},
+    // New tables that later passes build on: the keys they refer to, a
+    // relation and an index over a new table, a UNIQUE constraint; no
+    // numbering trigger is left where the key is the rowid.
+    {"NewTablesWithKeysRelationsAndIndexes",
+     R"sql(CREATE TABLE "P" ("Id" INTEGER NOT NULL, "Name" VARCHAR(20),
+             CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"));
+           CREATE TABLE "C" ("Id" INTEGER NOT NULL, "P" INTEGER, "Code" VARCHAR(10),
+             CONSTRAINT "PrimaryKey" PRIMARY KEY ("Id"), CONSTRAINT "Code" UNIQUE ("Code"),
+             CONSTRAINT "PC" FOREIGN KEY ("P") REFERENCES "P" ("Id"));
+           CREATE INDEX "ByP" ON "C" ("P");
+           CREATE TABLE "Kept" ("X" INT);)sql",
+     R"sql(CREATE TABLE "Kept" ("X" INT); INSERT INTO "Kept" VALUES (1);)sql",
+     R"(SELECT type || ' ' || name FROM sqlite_schema WHERE tbl_name IN ('P', 'C')
+        UNION ALL SELECT 'key ' || "from" || ' ' || "table" || ' ' || "to"
+        FROM pragma_foreign_key_list('C') ORDER BY 1)",
+     {"index ByP", "index sqlite_autoindex_C_1", "key P P Id", "table C", "table P"}},
     {"RemovedTable",
      R"sql(CREATE TABLE "A" ("Id" INT);)sql",
      R"sql(CREATE TABLE "A" ("Id" INT); CREATE TABLE "Old" ("X" INT, "Y" TEXT);

@@ -57,7 +57,15 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
   // that wait for other changes may fail the rebuild for one of those, an
   // error that belongs to a later call: then the key waits with them,
   // searched for duplicates on its own. A UNIQUE constraint is the table's
-  // statement's too, made the same way.
+  // statement's too, made the same way. An empty table holds no
+  // duplicates: its key waits for the one rebuild that the table's other
+  // changes (a relation, its indexes) share, so a new table is made twice,
+  // not three times.
+  if ((index.primary || index.from_constraint) &&
+      !catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(table.spec.name) + " LIMIT 1")) {
+    Add(table, index, false);
+    return index.uid;
+  }
   if (index.primary || index.from_constraint) {
     try {
       Add(table, index, true);

@@ -87,6 +87,9 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
       SystemTable(catalog_.connection_).Set(kTableKind, state->spec.name, kHiddenSetting, "1");
       catalog_.loader_.ShowSystemTable();
     }
+    // Its auto-numbering trigger would go again with the key that mostly
+    // follows: the table waits for its rebuild, which writes it once.
+    if (TableExtras::NeedsOwnTriggers(state->spec)) catalog_.pending_.Mark(*state);
     catalog_.extras_.Save(*state, true);
   } catch (const Error&) {
     catalog_.tables_.pop_back();

@@ -32,7 +32,7 @@ bool TableExtras::SaveFieldSettings(const TableSpec& table) {
   SystemTable system(catalog_.connection_);
   bool wrote = false;
   for (const auto& field : table.fields) {
-    if ((field.attributes & dbAutoIncrField) && !IsRowidAlias(table, field)) {
+    if (NumbersItself(table, field)) {
       system.Set(kFieldKind, table.name, std::string(kAutoIncrementSetting) + ":" + field.name,
                  "1");
       wrote = true;
@@ -72,11 +72,20 @@ void TableExtras::WriteOwnTriggers(const TableSpec& table) {
   CreateOwnTriggers(table);
 }
 
+bool TableExtras::NeedsOwnTriggers(const TableSpec& table) {
+  for (const auto& field : table.fields) {
+    if (NumbersItself(table, field) || (field.required && field.nulls_kept)) return true;
+  }
+  return false;
+}
+
+bool TableExtras::NumbersItself(const TableSpec& table, const FieldSpec& field) {
+  return (field.attributes & dbAutoIncrField) && !IsRowidAlias(table, field);
+}
+
 void TableExtras::CreateOwnTriggers(const TableSpec& table) {
   for (const auto& field : table.fields) {
-    if ((field.attributes & dbAutoIncrField) && !IsRowidAlias(table, field)) {
-      catalog_.ExecSingle(AutoNumberTriggerSql(table, field));
-    }
+    if (NumbersItself(table, field)) catalog_.ExecSingle(AutoNumberTriggerSql(table, field));
     if (field.required && field.nulls_kept) {
       for (const bool update : {false, true}) {
         catalog_.ExecSingle(RequiredTriggerSql(table, field, update));

@@ -31,6 +31,8 @@ class TableExtras {
   void WriteOwnTriggers(const TableSpec& table);
   // Onto a stored table that has none of them.
   void CreateOwnTriggers(const TableSpec& table);
+  // The table's model asks for a trigger of our own.
+  static bool NeedsOwnTriggers(const TableSpec& table);
   void DropOwnTriggers(const std::string& table);
   // One column ("name" or "sql") of the table's triggers, in file order:
   // those of our own, or those of the file's writers.
@@ -40,6 +42,8 @@ class TableExtras {
   std::vector<std::pair<std::string, std::string>> WritersTriggers(const std::string& table) const;
 
  private:
+  // An auto-increment field that is not the rowid numbers its rows by a trigger.
+  static bool NumbersItself(const TableSpec& table, const FieldSpec& field);
   Statement TriggerQuery(const std::string& table, const std::string& columns, bool own) const;
   // Returns whether it wrote any.
   bool SaveFieldSettings(const TableSpec& table);

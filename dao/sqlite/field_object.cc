@@ -45,8 +45,8 @@ void ThrowInvalidOperation(const std::string& what) {
 }
 
 FieldObject::FieldObject(Catalog& catalog, Role role, std::string name)
-    : catalog_(catalog), role_(role) {
-  spec_.name = std::move(name);
+    : catalog_(catalog), role_(role), own_(std::make_unique<FieldSpec>()) {
+  own_->name = std::move(name);
 }
 
 void FieldObject::BuildProperties() {
@@ -100,20 +100,29 @@ void FieldObject::BuildProperties() {
   collate();
 }
 
+// From here on the catalog holds the definition: the object keeps only
+// what finds it there, which matters in a schema of many fields.
 void FieldObject::Attach(std::shared_ptr<TableState> table, int64_t uid) {
   table_ = std::move(table);
-  spec_.uid = uid;
+  uid_ = uid;
+  name_ = std::move(own_->name);
+  own_.reset();
 }
 
 const FieldSpec& FieldObject::spec() const {
-  if (!table_) return spec_;
+  if (!table_) return *own_;
   if (!table_->dropped) {
     for (const auto& field : table_->spec.fields) {
-      if (field.uid == spec_.uid) return field;
+      if (field.uid == uid_) return field;
     }
   }
-  throw Error(kErrObjectInvalid, "Object invalid or no longer set: field '" + spec_.name + "'.",
+  throw Error(kErrObjectInvalid, "Object invalid or no longer set: field '" + name_ + "'.",
               kErrorSource);
+}
+
+FieldSpec& FieldObject::own() {
+  if (!own_) own_ = std::make_unique<FieldSpec>();
+  return *own_;
 }
 
 void FieldObject::RefuseWhenAppended(const char* property) const {
@@ -138,13 +147,13 @@ std::string FieldObject::Name() const { return spec().name; }
 void FieldObject::SetName(const std::string& name) {
   if (name == Name()) return;
   if (table_) {
-    catalog_.field_changes().Rename(*table_, spec_.uid, name);
-    spec_.name = name;
+    catalog_.field_changes().Rename(*table_, uid_, name);
+    name_ = name;
     return;
   }
   if (frozen_)
     ThrowInvalidOperation("the fields of an appended index or relation can't be renamed");
-  spec_.name = name;
+  own().name = name;
 }
 
 int16_t FieldObject::Type() const { return spec().type; }
@@ -152,10 +161,10 @@ int16_t FieldObject::Type() const { return spec().type; }
 void FieldObject::SetType(int16_t type) {
   if (type == Type()) return;
   RefuseWhenAppended("Type");
-  dao::DeclaredType(type, spec_.size, false);
-  spec_.type = type;
-  spec_.declared_type.reset();
-  if (const int32_t fixed = FixedSize(type)) spec_.size = fixed;
+  dao::DeclaredType(type, own().size, false);
+  own().type = type;
+  own().declared_type.reset();
+  if (const int32_t fixed = FixedSize(type)) own().size = fixed;
 }
 
 int32_t FieldObject::Size() const {
@@ -167,12 +176,12 @@ int32_t FieldObject::Size() const {
 void FieldObject::SetSize(int32_t size) {
   if (size == Size()) return;
   RefuseWhenAppended("Size");
-  if (size < 0 || (spec_.type == dbText && size > 255)) {
+  if (size < 0 || (own().type == dbText && size > 255)) {
     throw Error(kErrInvalidArgument, "Invalid argument: size " + std::to_string(size) + ".",
                 kErrorSource);
   }
-  spec_.size = size;
-  spec_.declared_type.reset();
+  own().size = size;
+  own().declared_type.reset();
 }
 
 std::string FieldObject::DeclaredType() const {
@@ -184,11 +193,11 @@ std::string FieldObject::DeclaredType() const {
 void FieldObject::SetDeclaredType(const std::string& declared) {
   if (spec().declared_type == declared) return;
   RefuseWhenAppended("DeclaredType");
-  ValidateTypeName(declared, spec_.name);
+  ValidateTypeName(declared, own().name);
   const FieldTypeInfo info = TypeFromDeclared(TypeWords(declared));
-  spec_.type = info.type;
-  spec_.size = info.size;
-  spec_.declared_type = declared;
+  own().type = info.type;
+  own().size = info.size;
+  own().declared_type = declared;
 }
 
 int32_t FieldObject::Attributes() const { return spec().attributes; }
@@ -197,12 +206,12 @@ void FieldObject::SetAttributes(int32_t attributes) {
   if (attributes == Attributes()) return;
   if (role_ == Role::kIndex) {
     if (frozen_) ThrowInvalidOperation("the fields of an appended index can't be changed");
-    spec_.attributes = attributes & dbDescending;
+    own().attributes = attributes & dbDescending;
     return;
   }
   RefuseWhenAppended("Attributes");
-  spec_.attributes = attributes;
-  spec_.declared_type.reset();
+  own().attributes = attributes;
+  own().declared_type.reset();
 }
 
 Value FieldObject::DefaultValue() const {
@@ -226,7 +235,7 @@ void FieldObject::SetDefaultValue(const Value& value) {
     ChangeAppended([&](FieldSpec& f) { f.default_text = text; });
     return;
   }
-  spec_.default_text = text;
+  own().default_text = text;
 }
 
 int16_t FieldObject::OrdinalPosition() const {
@@ -237,7 +246,7 @@ int16_t FieldObject::OrdinalPosition() const {
       if (fields[i].uid == uid) return static_cast<int16_t>(i);
     }
   }
-  return spec_.ordinal.value_or(0);
+  return own_->ordinal.value_or(0);
 }
 
 void FieldObject::SetOrdinalPosition(int16_t position) {
@@ -247,7 +256,7 @@ void FieldObject::SetOrdinalPosition(int16_t position) {
     catalog_.field_changes().Move(*table_, spec().uid, position);
     return;
   }
-  spec_.ordinal = position;
+  own().ordinal = position;
 }
 
 bool FieldObject::Required() const { return spec().required; }
@@ -259,7 +268,7 @@ void FieldObject::SetRequired(bool required) {
     ChangeAppended([&](FieldSpec& f) { f.required = required; });
     return;
   }
-  spec_.required = required;
+  own().required = required;
 }
 
 bool FieldObject::AllowZeroLength() const {
@@ -277,7 +286,7 @@ void FieldObject::SetAllowZeroLength(bool allow) {
     ChangeAppended([&](FieldSpec& f) { f.allow_zero_length = allow; });
     return;
   }
-  spec_.allow_zero_length = allow;
+  own().allow_zero_length = allow;
 }
 
 std::string FieldObject::ValidationRule() const { return spec().validation_rule; }
@@ -290,7 +299,7 @@ void FieldObject::SetValidationRule(const std::string& rule) {
     ChangeAppended([&](FieldSpec& f) { f.validation_rule = rule; });
     return;
   }
-  spec_.validation_rule = rule;
+  own().validation_rule = rule;
 }
 
 std::string FieldObject::ValidationText() const { return spec().validation_text; }
@@ -303,7 +312,7 @@ void FieldObject::SetValidationText(const std::string& text) {
     ChangeAppended([&](FieldSpec& f) { f.validation_text = text; });
     return;
   }
-  spec_.validation_text = text;
+  own().validation_text = text;
 }
 
 std::string FieldObject::ForeignName() const { return foreign_name_; }
@@ -320,7 +329,7 @@ bool FieldObject::KeyWithoutNotNull() const { return spec().key_without_not_null
 void FieldObject::SetKeyWithoutNotNull(bool without) {
   if (without == KeyWithoutNotNull()) return;
   RefuseWhenAppended("KeyWithoutNotNull");
-  spec_.key_without_not_null = without;
+  own().key_without_not_null = without;
 }
 
 std::string FieldObject::Collate() const { return spec().collate; }
@@ -333,7 +342,7 @@ void FieldObject::SetCollate(const std::string& collation) {
     ChangeAppended([&](FieldSpec& f) { f.collate = collation; });
     return;
   }
-  spec_.collate = collation;
+  own().collate = collation;
 }
 
 // ---- fields of an index or relation ----

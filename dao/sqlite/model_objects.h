@@ -63,7 +63,7 @@ class FieldObject : public Field {
   void Freeze() { frozen_ = true; }
   // The definition now: the catalog's once appended, else the object's own.
   const FieldSpec& spec() const;
-  FieldSpec& detached_spec() { return spec_; }
+  FieldSpec& detached_spec() { return own(); }
   const std::string& foreign_name() const { return foreign_name_; }
 
  private:
@@ -71,10 +71,15 @@ class FieldObject : public Field {
   void RefuseWhenAppended(const char* property) const;
   template <typename Edit>
   void ChangeAppended(Edit edit);
+  FieldSpec& own();
 
   Catalog& catalog_;
   Role role_;
-  FieldSpec spec_;
+  // The object's own definition until Attach; then only the uid that finds
+  // the catalog's, and the name last known for messages.
+  std::unique_ptr<FieldSpec> own_;
+  int64_t uid_ = 0;
+  std::string name_;
   std::string foreign_name_;
   std::shared_ptr<TableState> table_;
   bool frozen_ = false;
