@@ -8,19 +8,27 @@ IndexObject::IndexObject(Catalog& catalog, std::string name)
   spec_.name = std::move(name);
 }
 
+namespace {
+
+// The accessors as template arguments: each function then holds only the
+// index, small enough to need no memory of its own.
+template <bool (IndexObject::*Get)() const, void (IndexObject::*Set)(bool)>
+void AddFlag(PropertyList& properties, IndexObject* index, const char* name) {
+  properties.Add(
+      name, [index] { return Value((index->*Get)() ? 1 : 0); },
+      [index](const Value& v) { (index->*Set)(AsBool(v)); });
+}
+
+}  // namespace
+
 void IndexObject::BuildProperties() {
-  auto flag = [this](const char* name, bool (IndexObject::*get)() const,
-                     void (IndexObject::*set)(bool)) {
-    properties_.Add(
-        name, [this, get] { return Value((this->*get)() ? 1 : 0); },
-        [this, set](const Value& v) { (this->*set)(AsBool(v)); });
-  };
   properties_.Add(
       "Name", [this] { return Value(Name()); }, [this](const Value& v) { SetName(AsText(v)); });
-  flag("Primary", &IndexObject::Primary, &IndexObject::SetPrimary);
-  flag("Unique", &IndexObject::Unique, &IndexObject::SetUnique);
-  flag("Required", &IndexObject::Required, &IndexObject::SetRequired);
-  flag("IgnoreNulls", &IndexObject::IgnoreNulls, &IndexObject::SetIgnoreNulls);
+  AddFlag<&IndexObject::Primary, &IndexObject::SetPrimary>(properties_, this, "Primary");
+  AddFlag<&IndexObject::Unique, &IndexObject::SetUnique>(properties_, this, "Unique");
+  AddFlag<&IndexObject::Required, &IndexObject::SetRequired>(properties_, this, "Required");
+  AddFlag<&IndexObject::IgnoreNulls, &IndexObject::SetIgnoreNulls>(properties_, this,
+                                                                   "IgnoreNulls");
   properties_.Add(
       "Where", [this] { return Value(Where()); }, [this](const Value& v) { SetWhere(AsText(v)); });
   properties_.Add(
@@ -28,11 +36,12 @@ void IndexObject::BuildProperties() {
       [this](const Value& v) {
         if (AsBool(v) != Foreign()) ThrowInvalidOperation("Foreign is read only");
       });
-  flag("Stored", &IndexObject::Stored, &IndexObject::SetStored);
+  AddFlag<&IndexObject::Stored, &IndexObject::SetStored>(properties_, this, "Stored");
   properties_.Add(
       "Constraint", [this] { return Value(static_cast<int64_t>(Constraint())); },
       [this](const Value& v) { SetConstraint(static_cast<int32_t>(AsInteger(v))); });
-  flag("ConstraintNamed", &IndexObject::ConstraintNamed, &IndexObject::SetConstraintNamed);
+  AddFlag<&IndexObject::ConstraintNamed, &IndexObject::SetConstraintNamed>(properties_, this,
+                                                                           "ConstraintNamed");
   // The primary index of a WITHOUT ROWID table is the table itself.
   auto clustered = [this] {
     return Primary() && table_ && !table_->dropped && table_->spec.without_rowid;

@@ -35,6 +35,8 @@ class Owner {
               kErrorSource);
 }
 
+[[noreturn]] void ThrowInvalidOperation(const std::string& what);
+
 // A collection that is its own owner lists Owner<T> first among its bases,
 // so that the owner is whole before the collection holds on to it.
 template <typename T, typename Base>
@@ -67,35 +69,46 @@ class OwnedCollection : public Base {
   Owner<T>& owner_;
 };
 
-// One property: its name, and the owner's getter and setter for it.
+// One property: its name (a literal of the owner's), and the owner's getter
+// and setter for it.
 class PropertyEntry : public Property {
  public:
-  PropertyEntry(std::string name, std::function<Value()> get, std::function<void(const Value&)> set)
-      : name_(std::move(name)), get_(std::move(get)), set_(std::move(set)) {}
+  PropertyEntry(const char* name, std::function<Value()> get, std::function<void(const Value&)> set)
+      : name_(name), get_(std::move(get)), set_(std::move(set)) {}
   std::string Name() const override { return name_; }
   Value GetValue() const override { return get_(); }
   void SetValue(const Value& value) override { set_(value); }
 
  private:
-  std::string name_;
+  const char* name_;
   std::function<Value()> get_;
   std::function<void(const Value&)> set_;
 };
 
 // The built-in properties of one object, in a fixed order. Properties of
-// our own cannot be added, and built-in ones cannot be deleted.
+// our own cannot be added, and built-in ones cannot be deleted. They live
+// in one block, handed out as shares of it: a schema holds many objects
+// whose properties are read. The owner adds them all before any is handed
+// out, as a share would not follow the block's growth.
 class PropertyList : private Owner<Property>, public OwnedCollection<Property, PropertyCollection> {
  public:
   PropertyList() : OwnedCollection(static_cast<Owner<Property>&>(*this)) {}
-  bool empty() const { return entries_.empty(); }
-  void Add(std::string name, std::function<Value()> get, std::function<void(const Value&)> set) {
-    entries_.push_back(
-        std::make_shared<PropertyEntry>(std::move(name), std::move(get), std::move(set)));
+  bool empty() const { return !entries_ || entries_->empty(); }
+  void Add(const char* name, std::function<Value()> get, std::function<void(const Value&)> set) {
+    if (handed_out_) ThrowInvalidOperation("the properties are handed out already");
+    if (!entries_) entries_ = std::make_shared<std::vector<PropertyEntry>>();
+    entries_->emplace_back(name, std::move(get), std::move(set));
   }
 
  private:
   std::vector<std::shared_ptr<Property>> Current() override {
-    return {entries_.begin(), entries_.end()};
+    std::vector<std::shared_ptr<Property>> members;
+    if (!entries_) return members;
+    if (!handed_out_) entries_->shrink_to_fit();
+    handed_out_ = true;
+    members.reserve(entries_->size());
+    for (auto& entry : *entries_) members.emplace_back(entries_, &entry);
+    return members;
   }
   void AppendMember(const std::shared_ptr<Property>&) override {
     throw Error(kErrNameTaken,
@@ -103,8 +116,8 @@ class PropertyList : private Owner<Property>, public OwnedCollection<Property, P
                 kErrorSource);
   }
   void DeleteMember(std::string_view name) override {
-    for (const auto& entry : entries_) {
-      if (entry->Name() == name) {
+    for (const auto& member : Current()) {
+      if (member->Name() == name) {
         throw Error(kErrPropertyNotReplaceable,
                     "Can't replace or delete an existing property '" + std::string(name) + "'.",
                     kErrorSource);
@@ -113,13 +126,13 @@ class PropertyList : private Owner<Property>, public OwnedCollection<Property, P
     ThrowNotFound(name);
   }
 
-  std::vector<std::shared_ptr<PropertyEntry>> entries_;
+  std::shared_ptr<std::vector<PropertyEntry>> entries_;
+  bool handed_out_ = false;
 };
 
 // Conversions of property values: booleans are 1 and 0, numbers whole.
 bool AsBool(const Value& value);
 int64_t AsInteger(const Value& value);
 std::string AsText(const Value& value);
-[[noreturn]] void ThrowInvalidOperation(const std::string& what);
 
 }  // namespace dbupdate::dao
