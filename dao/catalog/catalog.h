@@ -56,6 +56,10 @@ struct TableState {
   // Pending only: our own triggers are gone from the file already; the
   // rebuild writes them again.
   bool own_triggers_dropped = false;
+  // Pending only: made in the run's transaction and not yet written to the
+  // file; its first rebuild creates it as the model then stands, and it
+  // holds no rows till then.
+  bool unstored = false;
   bool dropped = false;
 };
 

@@ -98,6 +98,19 @@ void NormaliseIndex(IndexSpec& index) {
   }
 }
 
+// The table's row in sqlite_schema, which SQLite has just added: the last
+// one, read from the end of the b-tree rather than by a scan of the schema.
+int64_t StoredOrder(Connection& connection, const std::string& name) {
+  auto last =
+      connection.Prepare("SELECT rowid, type, name FROM sqlite_schema ORDER BY rowid DESC LIMIT 1");
+  if (last.Step() && last.Text(1) == "table" && last.Text(2) == name) return last.Int(0);
+  auto stmt =
+      connection.Prepare("SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  stmt.BindText(1, name);
+  stmt.Step();
+  return stmt.Int(0);
+}
+
 std::string TypeWordsOf(const FieldSpec& field) {
   if (field.declared_type) return TypeWords(*field.declared_type);
   return DeclaredType(field.type, field.size, (field.attributes & dbAutoIncrField) != 0);

@@ -31,6 +31,10 @@ void NormaliseField(FieldSpec& field);
 // only where the table's statement can declare it (see NormaliseConstraint).
 void NormaliseIndex(IndexSpec& index);
 
+// The rowid of the table SQLite has just made in sqlite_schema: its place
+// among the tables.
+int64_t StoredOrder(Connection& connection, const std::string& name);
+
 // The words of the field's declared type (see TypeWords): as written, or
 // the layer's spelling of its Type and Size.
 std::string TypeWordsOf(const FieldSpec& field);

@@ -153,6 +153,74 @@ TEST_F(CatalogTest, OlderFormatRefusesANewTable) {
   EXPECT_EQ(ErrorOf([&] { db->TableDefs().Append(t); }), 3310);
 }
 
+// In the run's transaction a new table is written to the file only once it
+// is needed: until then every use must find it as though it were there.
+struct NewTableUse {
+  const char* name;
+  std::function<void(SqliteDatabase&)> use;
+  const char* tables_after;  // user tables of the committed file but "keep"
+  int64_t rows_after;
+};
+
+TEST_F(CatalogTest, ANewTableServesEveryUseBeforeItIsWritten) {
+  const NewTableUse uses[] = {
+      {"counted",
+       [](SqliteDatabase& db) {
+         EXPECT_EQ(db.CountRows("n"), 0);
+         EXPECT_EQ(db.CountValues("n", "x"), 0);
+       },
+       "n", 0},
+      {"keyed and indexed",
+       [](SqliteDatabase& db) {
+         auto t = db.TableDefs().Item("n");
+         t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"x"}, true, true));
+         t->Indexes().Append(NewIndex(*t, "ByY", {"y"}, false, false));
+       },
+       "n", 0},
+      {"written to",
+       [](SqliteDatabase& db) {
+         db.FlushTable("n");
+         db.connection().Exec("INSERT INTO n (x, y) VALUES (5, 'a')");
+         EXPECT_EQ(db.OpenRecordset("n")->RecordCount(), 1);
+       },
+       "n", 1},
+      {"renamed", [](SqliteDatabase& db) { db.TableDefs().Item("n")->SetName("m"); }, "m", 0},
+      {"deleted", [](SqliteDatabase& db) { db.TableDefs().Delete("n"); }, "", -1},
+  };
+  for (const auto& c : uses) {
+    SCOPED_TRACE(c.name);
+    path_ = dir_.File(std::string(c.name) + ".db");
+    auto db = Open("CREATE TABLE keep (a INT);");
+    db->BeginTransaction();
+    auto t = db->CreateTableDef("n");
+    t->Fields().Append(t->CreateField("x", dbLong));
+    t->Fields().Append(t->CreateField("y", dbText, 20));
+    db->TableDefs().Append(t);
+    c.use(*db);
+    db->CommitTransaction();
+    auto names = db->connection().Prepare(
+        "SELECT coalesce(group_concat(name), '') FROM sqlite_schema WHERE type = 'table'"
+        " AND name NOT IN ('keep', 'MSysDbUpdate')");
+    names.Step();
+    EXPECT_EQ(names.Text(0), c.tables_after);
+    if (c.rows_after >= 0) {
+      EXPECT_EQ(Scalar(*db, std::string("SELECT count(*) FROM ") + c.tables_after), c.rows_after);
+    }
+  }
+}
+
+TEST_F(CatalogTest, ANewTableOfARolledBackRunLeavesNoTrace) {
+  auto db = Open("CREATE TABLE keep (a INT);");
+  db->BeginTransaction();
+  auto t = db->CreateTableDef("n");
+  t->Fields().Append(t->CreateField("x", dbLong));
+  db->TableDefs().Append(t);
+  t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"x"}, true, true));
+  db->RollbackTransaction();
+  EXPECT_EQ(ErrorOf([&] { db->TableDefs().Item("n"); }), 3265);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM sqlite_schema WHERE name = 'n'"), 0);
+}
+
 constexpr const char* kDependants = R"sql(
 CREATE TABLE parent (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT);
 CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INT REFERENCES parent (id) ON DELETE CASCADE ON UPDATE CASCADE);

@@ -62,7 +62,8 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
   // changes (a relation, its indexes) share, so a new table is made twice,
   // not three times.
   if ((index.primary || index.from_constraint) &&
-      !catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(table.spec.name) + " LIMIT 1")) {
+      (table.unstored ||
+       !catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(table.spec.name) + " LIMIT 1"))) {
     Add(table, index, false);
     return index.uid;
   }

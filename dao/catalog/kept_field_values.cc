@@ -56,7 +56,7 @@ std::vector<Column> RowNames(const TableState& table) {
 
 int64_t Catalog::KeepFieldValues(TableState& table, const std::string& field_name,
                                  const std::string& reason) {
-  if (!quarantine_) return 0;
+  if (!quarantine_ || table.unstored) return 0;
   const FieldSpec* field = FindField(table.spec, field_name);
   if (!field) return 0;
   const auto stored = StoredColumnOf(table, *field);

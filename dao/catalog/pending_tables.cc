@@ -13,6 +13,7 @@ namespace dbupdate::dao {
 
 void PendingTables::Mark(TableState& table) {
   if (table.pending) return;
+  table.unstored = false;
   table.fills.clear();
   table.fills_without_nulls.clear();
   // As written: WITHOUT ROWID takes effect only with a key.
@@ -50,13 +51,16 @@ std::string PendingTables::RowSource(const TableState& table) const {
   for (const auto& field : table.spec.fields) {
     if (!first) sql += ", ";
     first = false;
-    sql += Fill(table, field) + " AS " + QuoteIdentifier(field.name);
+    sql += (table.unstored ? "NULL" : Fill(table, field)) + " AS " + QuoteIdentifier(field.name);
   }
   if (first) sql += "NULL";
+  // A table not yet written has no rows.
+  if (table.unstored) return sql + " WHERE 0)";
   return sql + " FROM " + QuoteIdentifier(table.spec.name) + ")";
 }
 
 int64_t PendingTables::CopyColumns(TableState& table, const std::vector<FieldCopy>& copies) {
+  if (table.unstored) catalog_.Flush(table);
   Mark(table);
   std::vector<std::pair<int64_t, std::string>> fills;
   for (const auto& copy : copies) {

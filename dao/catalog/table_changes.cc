@@ -75,11 +75,20 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
     if (!index.primary && !index.from_constraint)
       index.physical_name = catalog_.FreePhysicalName(index.name, state->spec.name);
   }
-  catalog_.ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
-  state->spec.order = StoredOrder(state->spec.name);
-  for (const auto& index : state->spec.indexes) {
-    if (!index.primary && !index.from_constraint)
-      catalog_.ExecSingle(CreateIndexSql(state->spec.name, index));
+  // In the run's transaction a new table waits to be written until its key,
+  // relations and indexes have come: then one statement makes it, as a
+  // script would, instead of a rebuild for each of them.
+  if (catalog_.in_transaction_) {
+    catalog_.pending_.Mark(*state);
+    state->unstored = true;
+    state->own_triggers_dropped = true;
+  } else {
+    catalog_.ExecSingle(CreateTableSql(state->spec, state->spec.name, {}));
+    state->spec.order = StoredOrder(catalog_.connection_, state->spec.name);
+    for (const auto& index : state->spec.indexes) {
+      if (!index.primary && !index.from_constraint)
+        catalog_.ExecSingle(CreateIndexSql(state->spec.name, index));
+    }
   }
   catalog_.tables_.push_back(state);
   try {
@@ -97,19 +106,6 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
   }
 }
 
-// The table's row in sqlite_schema, which SQLite has just added: the last
-// one, read from the end of the b-tree rather than by a scan of the schema.
-int64_t TableChanges::StoredOrder(const std::string& name) const {
-  auto last = catalog_.connection_.Prepare(
-      "SELECT rowid, type, name FROM sqlite_schema ORDER BY rowid DESC LIMIT 1");
-  if (last.Step() && last.Text(1) == "table" && last.Text(2) == name) return last.Int(0);
-  auto stmt = catalog_.connection_.Prepare(
-      "SELECT rowid FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-  stmt.BindText(1, name);
-  stmt.Step();
-  return stmt.Int(0);
-}
-
 void TableChanges::Delete(const std::string& name) {
   auto table = catalog_.FindTable(name);
   if (!table) Fail(kErrItemNotFound, "Item not found in this collection: table '" + name + "'.");
@@ -121,7 +117,7 @@ void TableChanges::Delete(const std::string& name) {
     }
   }
   Catalog::Change change(catalog_);
-  catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  if (!table->unstored) catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
   SystemTable system(catalog_.connection_);
   for (const char* kind : {kFieldKind, kIndexKind, kTableKind}) system.EraseObject(kind, name);
   change.Done();
@@ -164,6 +160,7 @@ void TableChanges::Rename(TableState& table, const std::string& name) {
     }
   }
   const std::string old = table.spec.name;
+  if (table.unstored) catalog_.Flush(table);
   Catalog::Change change(catalog_);
   catalog_.connection_.Exec("ALTER TABLE " + QuoteIdentifier(old) + " RENAME TO " +
                             QuoteIdentifier(name));

@@ -33,7 +33,6 @@ class TableChanges {
   void CheckNew(TableSpec& spec) const;
   // Writes the table, its indexes and what the system table keeps of it.
   void Create(const std::shared_ptr<TableState>& state, bool hidden);
-  int64_t StoredOrder(const std::string& name) const;
 
   Catalog& catalog_;
 };

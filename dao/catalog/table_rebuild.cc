@@ -55,6 +55,7 @@ void TableRebuild::Run(TableState& table) {
     throw;
   }
   savepoint.Release();
+  table.unstored = false;
   if (quarantine) quarantine->ReleaseSavepoint();
   dropped_triggers_.insert(dropped_triggers_.end(), dropped_.begin(), dropped_.end());
   dropped_.clear();
@@ -118,25 +119,24 @@ void TableRebuild::KeepNulls(TableState& table) {
 }
 
 void TableRebuild::ReplaceStoredTable(TableState& table) {
-  KeepNulls(table);
   const TableSpec& spec = table.spec;
   const std::string& name = spec.name;
-  const auto triggers = catalog_.extras_.WritersTriggers(name);
-  const std::optional<int64_t> sequence = StoredSequence(name);
-  // The copy in key order and the index builds sort; the checks after the
-  // rebuild look rows up and have the whole cache again.
-  SortChunk chunk(catalog_.connection_);
-  if (catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(name) + " LIMIT 1")) {
-    const std::string temporary = FreeTemporaryName();
-    catalog_.ExecSingle(CreateTableSql(spec, temporary, catalog_.key_checks_.KeysOf(name)));
-    CopyRows(table, temporary);
-    catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
-    TakeName(temporary, name);
-  } else {
-    // No rows to keep: made again under its own name. The rename would
-    // rewrite and re-read the whole schema, once for every new table.
-    catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+  std::vector<std::pair<std::string, std::string>> triggers;
+  std::optional<int64_t> sequence;
+  std::optional<SortChunk> chunk;
+  if (table.unstored) {
+    // Never written: no rows, triggers or numbering to keep.
+    for (auto& field : table.spec.fields) field.nulls_kept = false;
     catalog_.ExecSingle(CreateTableSql(spec, name, catalog_.key_checks_.KeysOf(name)));
+    table.spec.order = StoredOrder(catalog_.connection_, name);
+  } else {
+    // The copy in key order and the index builds sort; the checks after the
+    // rebuild look rows up and have the whole cache again.
+    chunk.emplace(catalog_.connection_);
+    KeepNulls(table);
+    triggers = catalog_.extras_.WritersTriggers(name);
+    sequence = StoredSequence(name);
+    ReplaceRows(table);
   }
   SystemTable(catalog_.connection_)
       .Set(kTableKind, name, kOrderSetting, std::to_string(spec.order));
@@ -167,6 +167,23 @@ void TableRebuild::ReclaimIndexNames(TableState& table) {
                  index.name);
     }
     index.physical_name = std::move(physical);
+  }
+}
+
+void TableRebuild::ReplaceRows(TableState& table) {
+  const TableSpec& spec = table.spec;
+  const std::string& name = spec.name;
+  if (catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(name) + " LIMIT 1")) {
+    const std::string temporary = FreeTemporaryName();
+    catalog_.ExecSingle(CreateTableSql(spec, temporary, catalog_.key_checks_.KeysOf(name)));
+    CopyRows(table, temporary);
+    catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+    TakeName(temporary, name);
+  } else {
+    // No rows to keep: made again under its own name. The rename would
+    // rewrite and re-read the whole schema, once for every new table.
+    catalog_.connection_.Exec("DROP TABLE " + QuoteIdentifier(name));
+    catalog_.ExecSingle(CreateTableSql(spec, name, catalog_.key_checks_.KeysOf(name)));
   }
 }
 

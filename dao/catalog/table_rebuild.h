@@ -48,6 +48,8 @@ class TableRebuild {
   void ReplaceStoredTable(TableState& table);
   void ReclaimIndexNames(TableState& table);
   // A name no object of the file has, for the new table.
+  // The stored table made again as the model stands, with its rows.
+  void ReplaceRows(TableState& table);
   std::string FreeTemporaryName() const;
   std::optional<int64_t> StoredSequence(const std::string& table) const;
   void RestoreSequence(const std::string& table, int64_t sequence);

@@ -46,6 +46,8 @@ std::unique_ptr<Recordset> SqliteDatabase::OpenRecordset(const std::string& tabl
 // A rebuild changes no row count: a table waiting for one is counted as stored.
 int64_t SqliteDatabase::CountRows(const std::string& table) {
   Connection& open = connection();
+  auto state = state_->catalog.FindTable(table);
+  if (state && state->unstored) return 0;
   auto count = open.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table));
   count.Step();
   return count.Int(0);
