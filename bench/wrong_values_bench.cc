@@ -3,9 +3,11 @@
 // in the same run: a new relation over a foreign table with 1% orphans, and
 // a new primary key over a table with 1% null keys. Prints the ratios; then
 // the same run keeping the deleted rows in a quarantine against the run
-// without one (the best of five each, alternating).
+// without one, in turn, round after round: the best of each, and the median
+// of the rounds' own ratios, which a machine whose speed drifts disturbs least.
 //
-//   wrong_values_bench [foreign_rows]     (default 1000000; primary table a tenth)
+//   wrong_values_bench [foreign_rows [rounds]]   (default 1000000, a tenth
+//                                                 as primary rows; 5 rounds)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "dao/records/quarantine.h"
 #include "dao/sqlite/workspace.h"
@@ -174,28 +177,36 @@ struct Scenario {
 
 // The run with the quarantine against the run without, on fresh copies.
 void TimeQuarantine(const std::filesystem::path& folder, const Scenario& s,
-                    const std::string& reference) {
+                    const std::string& reference, int rounds) {
   const std::string original = (folder / (s.name + "_original.db")).string();
   Exec(original, s.target_schema_and_rows);
   double best_without = 1e9;
   double best_with = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    for (const bool keep : {false, true}) {
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    double seconds[2] = {0, 0};
+    // Each goes first in every other round: neither gains from the other's warm-up.
+    for (const bool second : {false, true}) {
+      const bool keep = second != (round % 2 == 1);
       const std::string copy = (folder / (s.name + "_round.db")).string();
       const std::string quarantine = (folder / (s.name + "_round.quarantine.db")).string();
       std::filesystem::remove(copy);
       std::filesystem::remove(quarantine);
       std::filesystem::copy_file(original, copy);
       BenchControl control;
-      const double seconds = RunEngine(reference, copy, control, keep ? quarantine : "");
-      (keep ? best_with : best_without) = std::min(keep ? best_with : best_without, seconds);
+      seconds[keep] = RunEngine(reference, copy, control, keep ? quarantine : "");
+      (keep ? best_with : best_without) = std::min(keep ? best_with : best_without, seconds[keep]);
     }
+    ratios.push_back(seconds[1] / seconds[0]);
   }
-  std::printf("%-12s without quarantine %.3f s  with %.3f s  ratio %.3f\n", s.name.c_str(),
-              best_without, best_with, best_with / best_without);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "%-12s without quarantine %.3f s  with %.3f s  ratio %.3f  median of %d rounds %.3f\n",
+      s.name.c_str(), best_without, best_with, best_with / best_without, rounds,
+      ratios[ratios.size() / 2]);
 }
 
-void Run(const std::filesystem::path& folder, const Scenario& s) {
+void Run(const std::filesystem::path& folder, const Scenario& s, int rounds) {
   const std::string reference = (folder / (s.name + "_ref.db")).string();
   const std::string engine_copy = (folder / (s.name + "_engine.db")).string();
   const std::string shell_copy = (folder / (s.name + "_shell.db")).string();
@@ -212,7 +223,7 @@ void Run(const std::filesystem::path& folder, const Scenario& s) {
               s.name.c_str(), engine, shell, engine / shell, control.CounterValue(s.deletions),
               static_cast<long long>(engine_rows),
               engine_rows == shell_rows ? "" : "  (differs from the shell's result)");
-  TimeQuarantine(folder, s, reference);
+  TimeQuarantine(folder, s, reference, rounds);
 }
 
 // Orders whose new relation leaves every hundredth without its customer.
@@ -275,12 +286,13 @@ Scenario NewKey(int64_t rows) {
 
 int main(int argc, char** argv) {
   const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("dbupdate_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   try {
-    Run(folder, NewRelation(rows));
-    Run(folder, NewKey(rows));
+    Run(folder, NewRelation(rows), rounds);
+    Run(folder, NewKey(rows), rounds);
   } catch (const dbupdate::Error& error) {
     std::cerr << "error " << error.number() << ": " << error.description() << "\n";
     std::filesystem::remove_all(folder);

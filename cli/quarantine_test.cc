@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "dbupdate/counters.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/native_schema.h"
@@ -239,9 +240,9 @@ TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
        "SELECT dbu_reason, quote(k), quote(p), quote(q) FROM W ORDER BY dbu_reason, k",
        {"conversion of q: value nulled|'c'|'1'|'x'", "relation PW|'b'|'9'|'6'",
         "relation PW|'d'|'08'|'7'"}},
-      {"no key, rowids kept, a field converted, then a new relation",
+      {"no key, rowids kept, a field converted, then a new relation; a WAL file",
        "CREATE TABLE T(a INT, p INTEGER REFERENCES P(id));",
-       "CREATE TABLE T(a TEXT, p TEXT);"
+       "PRAGMA journal_mode = WAL; CREATE TABLE T(a TEXT, p TEXT);"
        "INSERT INTO T VALUES ('1', '1'), ('2', '9'), ('03', '8'), ('4', '1');"
        "DELETE FROM T WHERE a = '1';",
        "SELECT dbu_reason, quote(a), quote(p) FROM T ORDER BY rowid",
@@ -254,9 +255,24 @@ TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
     testing::MakeWithShell(reference, std::string(primary) + c.reference);
     testing::MakeWithShell(target,
                            std::string(primary) + "INSERT INTO P VALUES (1), (2);" + c.target);
-    const CommandResult result = RunCommand({"--hide", reference, target});
+    const CommandResult result = RunCommand({"--hide", "--json", reference, target});
     ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(QueryFile(dir.File("app.quarantine.db"), c.query), c.kept) << c.name;
+    // The copy the originals were read from goes without a trace.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3) << c.name;
+    // Keeping the rows counts nothing: the engine alone, with no quarantine, counts the same.
+    testing::EngineFixture engine;
+    engine.MakeFiles(std::string(primary) + c.reference,
+                     std::string(primary) + "INSERT INTO P VALUES (1), (2);" + c.target);
+    ASSERT_TRUE(engine.Run()) << c.name;
+    for (std::size_t i = 0; i < kCounterCount; ++i) {
+      const std::string counted = "\"" + std::string(kCounterNames[i]) + "\": " +
+                                  std::to_string(engine.CounterOf(static_cast<Counter>(i)));
+      EXPECT_TRUE(result.out.find(counted + ",") != std::string::npos ||
+                  result.out.find(counted + "}") != std::string::npos)
+          << c.name << ": " << counted << "\n"
+          << result.out;
+    }
   }
 }
 

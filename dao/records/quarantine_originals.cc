@@ -95,7 +95,7 @@ Connection* Quarantine::Originals(const std::string& table) {
   if (originals_path_.empty() || originals_failed_) return nullptr;
   try {
     if (!originals_) {
-      originals_ = Connection::Open(originals_path_, OpenMode::kReadOnly);
+      originals_ = Connection::Open(originals_path_, OpenMode::kImmutable);
       // A key converted by a rebuild names its original through the same conversion.
       RegisterConvertFunction(*originals_);
     }

@@ -1,5 +1,6 @@
 #include "dao/storage/connection.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -158,9 +159,32 @@ std::string Statement::ColumnName(int column) const {
   return name ? name : "";
 }
 
+namespace {
+
+// path as the path of a file: URI, every byte but the plain ones escaped.
+std::string FileUri(const std::string& path, const char* query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return uri + "?" + query;
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode mode) {
   int flags = SQLITE_OPEN_NOMUTEX;
+  std::string name = path;
   switch (mode) {
+    case OpenMode::kImmutable:
+      flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      name = FileUri(path, "immutable=1");
+      break;
     case OpenMode::kReadOnly:
       flags |= SQLITE_OPEN_READONLY;
       break;
@@ -172,7 +196,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, OpenMode m
       break;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     int extended = db ? sqlite3_extended_errcode(db) : rc;
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -64,7 +64,9 @@ class Statement {
   Connection* owner_;
 };
 
-enum class OpenMode { kReadWrite, kReadOnly, kCreate };
+// kImmutable: read only, from a file nothing changes while it is open (a
+// run's own copy): no locks are taken and no -wal or -shm file is made.
+enum class OpenMode { kReadWrite, kReadOnly, kCreate, kImmutable };
 
 class Connection {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/error_from.h"
@@ -90,6 +91,26 @@ TEST(ConnectionTest, OpeningAMissingFileReadWriteFails) {
     FAIL();
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), 3024);
+  }
+}
+
+// A run's copy of a WAL file, under names a URI would read otherwise: read
+// as it is, with temporary tables of the reader's own, and nothing made beside it.
+TEST(ConnectionTest, AnImmutableFileIsReadWithNothingMadeBesideIt) {
+  for (const char* name : {"plain.db", "what?immutable=0.db", "a#b.db", "100%.db", "sp ace.db"}) {
+    testing::TempDir dir;
+    const std::string path = dir.File(name);
+    {
+      auto writer = Connection::Open(path, OpenMode::kCreate);
+      writer->Exec("PRAGMA journal_mode = WAL; CREATE TABLE t(a); INSERT INTO t VALUES (1), (2);");
+    }
+    auto reader = Connection::Open(path, OpenMode::kImmutable);
+    reader->Exec("CREATE TEMP TABLE n(k); INSERT INTO n VALUES (2);");
+    auto rows = reader->Prepare("SELECT count(*) FROM t WHERE a IN (SELECT k FROM temp.n)");
+    ASSERT_TRUE(rows.Step()) << name;
+    EXPECT_EQ(rows.Int(0), 1) << name;
+    EXPECT_THROW(reader->Exec("INSERT INTO t VALUES (3)"), Error) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << name;
   }
 }
 
