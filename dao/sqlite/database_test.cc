@@ -148,5 +148,34 @@ TEST(DatabaseTest, LayerAndHandMadeFilesReadTheSame) {
   std::cout << Describe(*hand);
 }
 
+// Field objects are kept only while held: a walk over many tables must not
+// keep one for every field it passed, and one made again must be the same.
+TEST(DatabaseTest, AFieldHeldIsTheOneLookedUpAndOneLetGoIsMadeAgainAlike) {
+  testing::TempDir dir;
+  Exec(dir.File("f.db"), "CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(20) DEFAULT 'x');");
+  auto db = OpenFile(dir.File("f.db"));
+  auto table = db->TableDefs().Item("t");
+  const auto held = table->Fields().Item("b");
+  EXPECT_EQ(table->Fields().Item("b"), held);
+  EXPECT_EQ(table->Fields().Members()[1], held);
+  const auto properties = [](Field& field) {
+    std::string text;
+    for (auto& p : field.Properties().Members())
+      text += p->Name() + "=" + Text(p->GetValue()) + " ";
+    return text;
+  };
+  const std::string before = properties(*table->Fields().Item("a"));
+  std::weak_ptr<Field> let_go = table->Fields().Item("a");
+  EXPECT_TRUE(let_go.expired());
+  EXPECT_EQ(properties(*table->Fields().Item("a")), before);
+  db->BeginTransaction();
+  table->Fields().Item("a")->SetName("c");
+  EXPECT_EQ(table->Fields().Item("c")->Required(), true);
+  EXPECT_EQ(held->Name(), "b");
+  EXPECT_EQ(held->Size(), 20);
+  db->CommitTransaction();
+  db->Close();
+}
+
 }  // namespace
 }  // namespace dbupdate::dao

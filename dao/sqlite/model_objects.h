@@ -215,7 +215,7 @@ class TableDefObject : public TableDef, private Owner<Field> {
   std::shared_ptr<TableState> table_;
   std::vector<std::shared_ptr<FieldObject>> own_fields_;
   std::vector<std::shared_ptr<IndexObject>> own_indexes_;
-  std::map<int64_t, std::shared_ptr<FieldObject>> field_cache_;
+  std::map<int64_t, std::weak_ptr<FieldObject>> field_cache_;
   std::map<int64_t, std::shared_ptr<IndexObject>> index_cache_;
   IndexOwner index_owner_;
   OwnedCollection<Field, FieldCollection> fields_;

@@ -88,13 +88,18 @@ void TableDefObject::SetDeclaration(const TableDeclaration& declaration) {
   declaration_ = declaration;
 }
 
+// A field's object lives while someone holds it; one made again reads the
+// same definition from the catalog. A walk over a schema of many tables so
+// holds the objects of the fields it is at, not of every field it passed.
 std::shared_ptr<FieldObject> TableDefObject::FieldFor(const FieldSpec& spec) {
   auto& cached = field_cache_[spec.uid];
-  if (!cached) {
-    cached = std::make_shared<FieldObject>(catalog_, FieldObject::Role::kTable, spec.name);
-    cached->Attach(table_, spec.uid);
-  }
-  return cached;
+  if (auto live = cached.lock()) return live;
+  // Apart from its count, so that what stays behind in the cache is the count alone.
+  std::shared_ptr<FieldObject> made(
+      new FieldObject(catalog_, FieldObject::Role::kTable, spec.name));
+  made->Attach(table_, spec.uid);
+  cached = made;
+  return made;
 }
 
 std::shared_ptr<IndexObject> TableDefObject::IndexFor(const IndexSpec& spec) {
