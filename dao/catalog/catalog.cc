@@ -6,6 +6,7 @@
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
 #include "dao/storage/file_format.h"
+#include "dao/storage/sort_chunk.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
 
@@ -50,6 +51,11 @@ bool Catalog::TryNative(const std::string& sql) {
 }
 
 void Catalog::ExecSingle(const std::string& sql) { connection_.ExecOne(sql); }
+
+void Catalog::BuildIndex(const std::string& table, const IndexSpec& index) {
+  SortChunk chunk(connection_);
+  ExecSingle(CreateIndexSql(table, index));
+}
 
 std::string Catalog::FreePhysicalName(const std::string& name, const std::string& table) const {
   auto taken = [&](const std::string& candidate) {

@@ -103,7 +103,9 @@ class Catalog {
   int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
                              const std::string& reason = {});
   // Deletes the stored rows of foreign_table that break a relation over the
-  // pairs; returns how many. What it leaves is known to hold no orphan.
+  // pairs; returns how many. What it leaves is known to hold no orphan. A
+  // foreign table waiting for its rebuild keeps waiting when the pairs'
+  // foreign fields are stored columns as they are.
   int64_t DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                         const std::vector<RelationFieldSpec>& pairs,
                         const std::string& reason = {});
@@ -153,6 +155,8 @@ class Catalog {
   bool Any(const std::string& sql);
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
+  // An index over the stored rows, which may be many: sorted in small chunks.
+  void BuildIndex(const std::string& table, const IndexSpec& index);
 
   Connection& connection_;
   NamedStates<TableState> tables_;

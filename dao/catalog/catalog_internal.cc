@@ -2,6 +2,7 @@
 #include "dao/catalog/catalog_internal.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
@@ -14,11 +15,15 @@ void Fail(int32_t number, const std::string& description) {
   throw Error(number, description, kErrorSource);
 }
 
-FieldSpec* FindField(TableSpec& table, std::string_view name) {
-  for (auto& field : table.fields) {
+const FieldSpec* FindField(const TableSpec& table, std::string_view name) {
+  for (const auto& field : table.fields) {
     if (field.name == name) return &field;
   }
   return nullptr;
+}
+
+FieldSpec* FindField(TableSpec& table, std::string_view name) {
+  return const_cast<FieldSpec*>(FindField(std::as_const(table), name));
 }
 
 IndexSpec* FindIndex(TableSpec& table, std::string_view name) {

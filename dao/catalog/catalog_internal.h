@@ -16,6 +16,7 @@ namespace dbupdate::dao {
 
 [[noreturn]] void Fail(int32_t number, const std::string& description);
 
+const FieldSpec* FindField(const TableSpec& table, std::string_view name);
 FieldSpec* FindField(TableSpec& table, std::string_view name);
 IndexSpec* FindIndex(TableSpec& table, std::string_view name);
 bool IndexUses(const IndexSpec& index, std::string_view field);

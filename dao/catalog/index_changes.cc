@@ -154,7 +154,7 @@ void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
       catalog_.pending_.Mark(table);
     } else {
       index.physical_name = catalog_.FreePhysicalName(index.name, table.spec.name);
-      if (!table.pending) catalog_.ExecSingle(CreateIndexSql(table.spec.name, index));
+      if (!table.pending) catalog_.BuildIndex(table.spec.name, index);
     }
     table.spec.indexes.push_back(index);
     catalog_.extras_.Save(table);
@@ -206,7 +206,7 @@ void IndexChanges::AppendField(TableState& table, int64_t uid, const IndexFieldS
       catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(before.physical_name.empty()
                                                                     ? before.name
                                                                     : before.physical_name));
-      catalog_.ExecSingle(CreateIndexSql(table.spec.name, *index));
+      catalog_.BuildIndex(table.spec.name, *index);
     }
     catalog_.extras_.Save(table);
   } catch (const Error&) {
@@ -229,7 +229,7 @@ void IndexChanges::SetStored(TableState& table, int64_t uid, bool stored) {
   try {
     if (stored) {
       index->physical_name = catalog_.FreePhysicalName(index->name, table.spec.name);
-      if (!table.pending) catalog_.ExecSingle(CreateIndexSql(table.spec.name, *index));
+      if (!table.pending) catalog_.BuildIndex(table.spec.name, *index);
     } else if (!table.pending) {
       catalog_.connection_.Exec("DROP INDEX " + QuoteIdentifier(index->physical_name.empty()
                                                                     ? index->name

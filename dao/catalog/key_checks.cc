@@ -96,11 +96,28 @@ bool KeyChecks::KeysKnownMet(const std::string& table) const {
   return true;
 }
 
+// A foreign table waiting for its rebuild (a new key, a conversion) keeps
+// waiting when its relation fields are stored columns as they are: the
+// orphans go from the stored rows and the rebuild copies the rest once. The
+// primary table first stands as the model shows it, since its values and
+// collation decide what matches.
 int64_t KeyChecks::DeleteOrphans(const std::string& foreign_table, const std::string& primary_table,
                                  const std::vector<RelationFieldSpec>& pairs,
                                  const std::string& reason) {
+  std::vector<std::string> foreign_fields;
+  for (const auto& pair : pairs) foreign_fields.push_back(pair.foreign_name);
+  std::optional<std::vector<std::string>> columns = foreign_fields;
+  if (auto foreign = catalog_.FindTable(foreign_table)) {
+    if (foreign_table != primary_table)
+      columns = catalog_.pending_.StoredColumns(*foreign, foreign_fields);
+    if (!columns || foreign_table == primary_table) {
+      catalog_.Flush(*foreign);
+      columns = foreign_fields;
+    }
+  }
+  if (auto primary = catalog_.FindTable(primary_table)) catalog_.Flush(*primary);
   std::vector<FieldPair> field_pairs;
-  for (const auto& pair : pairs) field_pairs.push_back({pair.name, pair.foreign_name});
+  for (size_t i = 0; i < pairs.size(); ++i) field_pairs.push_back({pairs[i].name, (*columns)[i]});
   ForeignKeyCache& cache = catalog_.keys_;
   const RowsMark before = cache.MarkRows(foreign_table, primary_table);
   const auto state = catalog_.FindTable(foreign_table);

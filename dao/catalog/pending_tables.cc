@@ -110,25 +110,32 @@ std::string PendingTables::CopyFill(const TableState& table, const FieldSpec& so
          row + ")";
 }
 
+std::optional<std::vector<std::string>> PendingTables::StoredColumns(
+    const TableState& table, const std::vector<std::string>& fields) const {
+  if (!table.pending) return fields;
+  std::vector<std::string> columns;
+  for (const auto& name : fields) {
+    const FieldSpec* field = FindField(table.spec, name);
+    const auto fill = field ? table.fills.find(field->uid) : table.fills.end();
+    const auto stored = fill == table.fills.end() ? table.stored_columns.end()
+                                                  : table.stored_columns.find(fill->second);
+    if (stored == table.stored_columns.end()) return std::nullopt;
+    columns.push_back(stored->second);
+  }
+  return columns;
+}
+
 // A table waiting for its rebuild keeps waiting when the fields are stored
 // columns as they are: the rebuild copies what the deletion leaves.
 int64_t PendingTables::DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
                                           const std::string& reason) {
-  std::vector<std::string> columns;
-  for (const auto& name : fields) {
-    const FieldSpec* field = table.pending ? FindField(table.spec, name) : nullptr;
-    const auto fill = field ? table.fills.find(field->uid) : table.fills.end();
-    const auto stored = fill == table.fills.end() ? table.stored_columns.end()
-                                                  : table.stored_columns.find(fill->second);
-    if (stored == table.stored_columns.end()) {
-      if (table.pending && catalog_.quarantine_) return DeleteAfterRebuild(table, fields, reason);
-      catalog_.Flush(table);
-      columns = fields;
-      break;
-    }
-    columns.push_back(stored->second);
+  std::optional<std::vector<std::string>> columns = StoredColumns(table, fields);
+  if (!columns) {
+    if (table.pending && catalog_.quarantine_) return DeleteAfterRebuild(table, fields, reason);
+    catalog_.Flush(table);
+    columns = fields;
   }
-  return DeleteRowsWithNullIn(catalog_.connection_, table.spec.name, columns,
+  return DeleteRowsWithNullIn(catalog_.connection_, table.spec.name, *columns,
                               {catalog_.quarantine_, reason, catalog_.origins_.Find(table)});
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class PendingTables {
   // Fills each target from its source converted to the target's definition
   // when the table is rebuilt; returns the table's row count.
   int64_t CopyColumns(TableState& table, const std::vector<FieldCopy>& copies);
+  // The stored columns that hold the fields' values as the model shows them
+  // (the names themselves for a table that waits for nothing); none when
+  // some field is filled otherwise (a conversion, a new field).
+  std::optional<std::vector<std::string>> StoredColumns(
+      const TableState& table, const std::vector<std::string>& fields) const;
   // See Catalog::DeleteRowsWithNull.
   int64_t DeleteRowsWithNull(TableState& table, const std::vector<std::string>& fields,
                              const std::string& reason);

@@ -7,6 +7,7 @@
 #include "dao/catalog/schema_objects.h"
 #include "dao/catalog/schema_reader.h"
 #include "dao/catalog/schema_sql.h"
+#include "dao/storage/sort_chunk.h"
 #include "dao/storage/system_table.h"
 #include "dbupdate/error.h"
 #include "dbupdate/error_numbers.h"
@@ -122,12 +123,16 @@ void TableRebuild::ReplaceStoredTable(TableState& table) {
   const std::string& name = spec.name;
   std::vector<std::pair<std::string, std::string>> triggers;
   std::optional<int64_t> sequence;
+  std::optional<SortChunk> chunk;
   if (table.unstored) {
     // Never written: no rows, triggers or numbering to keep.
     for (auto& field : table.spec.fields) field.nulls_kept = false;
     catalog_.ExecSingle(CreateTableSql(spec, name, catalog_.key_checks_.KeysOf(name)));
     table.spec.order = StoredOrder(catalog_.connection_, name);
   } else {
+    // The copy in key order and the index builds sort; the checks after the
+    // rebuild look rows up and have the whole cache again.
+    chunk.emplace(catalog_.connection_);
     KeepNulls(table);
     triggers = catalog_.extras_.WritersTriggers(name);
     sequence = StoredSequence(name);

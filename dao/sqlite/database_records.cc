@@ -97,8 +97,6 @@ int64_t SqliteDatabase::DeleteOrphans(const std::string& foreign_table,
                                       const std::vector<FieldPair>& pairs,
                                       const std::string& reason) {
   connection();  // fails on a closed database
-  FlushTable(foreign_table);
-  FlushTable(primary_table);
   std::vector<RelationFieldSpec> fields;
   for (const auto& pair : pairs) fields.push_back({pair.primary, pair.foreign});
   return state_->catalog.DeleteOrphans(foreign_table, primary_table, fields, reason);
