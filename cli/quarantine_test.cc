@@ -131,18 +131,20 @@ TEST_F(QuarantineTest, ARunThatFailsLeavesNoQuarantine) {
   EXPECT_EQ(QueryFile(target_, "SELECT count(*) FROM C"), Rows{"3"});
 }
 
+// A pair of files and the rows the quarantine must hold after one run.
+struct Case {
+  const char* name;
+  const char* reference;
+  const char* target;
+  const char* query;  // over the quarantine file
+  Rows kept;
+};
+
 // What a run loses goes to the quarantine with the values as the target
 // stored them (quote() shows their types): rows of a table without rowid
 // whose values a conversion loses, found by their key; the values of a
 // deleted field that held data, with the table's key.
 TEST(QuarantineCases, LostValuesAreKeptAsStored) {
-  struct Case {
-    const char* name;
-    const char* reference;
-    const char* target;
-    const char* query;  // over the quarantine file
-    Rows kept;
-  };
   const Case cases[] = {
       {"without rowid, composite key",
        "CREATE TABLE W(a INT, b TEXT, v INT, s VARCHAR(2), PRIMARY KEY(a, b)) WITHOUT ROWID;",
@@ -205,13 +207,6 @@ TEST(QuarantineCases, LostValuesAreKeptAsStored) {
 // holds them as the run found them (quote() shows the stored types), on
 // files the sqlite3 shell made.
 TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
-  struct Case {
-    const char* name;
-    const char* reference;
-    const char* target;
-    const char* query;  // over the quarantine file
-    Rows kept;
-  };
   const char* primary = "CREATE TABLE P(id INTEGER PRIMARY KEY);";
   const Case cases[] = {
       {"a field converted, then a new key and a new relation",

@@ -30,6 +30,7 @@ void Handle(int signal_number) {
   if (gSignal.compare_exchange_strong(none, signal_number)) {
     gLineEndedAtSignal.store(TerminalLineEnded());
   }
+  NoteStopSignal();
   if (DBUpdate* control = gControl.load()) control->Cancel();
 }
 

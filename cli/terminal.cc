@@ -1,9 +1,12 @@
 #include "cli/terminal.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "cli/echo_off.h"
@@ -12,11 +15,34 @@ namespace dbupdate::cli {
 namespace {
 
 std::atomic<bool> gLineEnded{true};
+std::atomic<bool> gStopSignal{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Waits until the terminal has input; false when a stop signal came first.
+// The stop signals are held back up to the wait itself, which lets them in:
+// one that comes between the question and the wait breaks the wait instead
+// of being missed while the wait goes on for ever.
+bool WaitForInput(int fd) {
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, stop);
+  pthread_sigmask(SIG_BLOCK, &stops, &before);
+  int ready = -1;
+  while (!gStopSignal.load()) {
+    pollfd input{fd, POLLIN, 0};
+    ready = ppoll(&input, 1, nullptr, &before);
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return ready > 0 && !gStopSignal.load();
+}
 
 }  // namespace
 
 bool TerminalLineEnded() { return gLineEnded.load(); }
+
+void NoteStopSignal() { gStopSignal.store(true); }
 
 bool Terminal::EchoesControlCharacters() const {
   termios settings{};
@@ -49,8 +75,12 @@ std::optional<std::string> Terminal::ReadLine(bool secret) const {
   if (secret && in_is_terminal) echo_off.emplace(fileno(in));
   std::string line;
   int c = 0;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  // A terminal gives a line at a time, so nothing waits in the stream's
+  // buffer when a question begins.
+  const bool waited = !in_is_terminal || !isatty(fileno(in)) || WaitForInput(fileno(in));
+  while (waited && (c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
   if (secret && in_is_terminal) Write("\n");
+  if (!waited) return std::nullopt;
   // A signal that broke the wait closes the question, whatever was typed.
   if (c == EOF && std::ferror(in)) {
     std::clearerr(in);

@@ -24,7 +24,8 @@ struct Terminal {
   bool Interactive() const { return out_is_terminal && in_is_terminal; }
   // Columns of the output terminal; 80 when it cannot tell.
   int Width() const;
-  // One line of input without its line end; nullopt at the end of input.
+  // One line of input without its line end; nullopt at the end of input
+  // and when a stop signal came before or during the wait at a terminal.
   // With secret at a terminal the typed characters are not echoed.
   std::optional<std::string> ReadLine(bool secret) const;
   // Writes text and flushes, so that it shows before the program waits.
@@ -37,5 +38,8 @@ struct Terminal {
 // Whether the last text written to a terminal ended its line; true before
 // any. Safe to read in a signal handler.
 bool TerminalLineEnded();
+
+// Tells the questions that a stop signal came; safe in a signal handler.
+void NoteStopSignal();
 
 }  // namespace dbupdate::cli
