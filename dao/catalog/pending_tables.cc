@@ -147,8 +147,16 @@ int64_t PendingTables::DeleteAfterRebuild(TableState& table, const std::vector<s
   std::string where;
   for (const auto& name : fields) {
     const FieldSpec* field = FindField(table.spec, name);
-    where += (where.empty() ? "" : " OR ") + (field ? "(" + Fill(table, *field) + ")" : "NULL") +
-             " IS NULL";
+    if (!where.empty()) where += " OR ";
+    // Appended piece by piece: GCC 12's -O3 misreads "(" + a temporary as an overlapping copy.
+    if (field) {
+      where += '(';
+      where += Fill(table, *field);
+      where += ')';
+    } else {
+      where += "NULL";
+    }
+    where += " IS NULL";
   }
   const RowOrigin origin = catalog_.origins_.Of(table.spec.name);
   Quarantine& quarantine = *catalog_.quarantine_;
