@@ -4,11 +4,16 @@
 #include "cli/signals.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "cli/terminal.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/run_fixture.h"
 
@@ -49,6 +54,27 @@ TEST(SignalsTest, ASignalEndsTheRunAsAnErrorWithItsExitStatus) {
     EXPECT_TRUE(files.LeftScratch().empty()) << c.point;
     EXPECT_EQ(std::filesystem::exists(files.backup), c.save_backup) << c.point;
   }
+}
+
+// A Ctrl-C that comes after a question is shown but before its wait has
+// begun ends the wait: the answer typed meanwhile is not taken. In a child
+// process, as the signal is noted for the rest of the process.
+TEST(SignalsTest, AStopBeforeAQuestionsWaitEndsTheWait) {
+  EXPECT_EXIT(
+      {
+        int master = -1;
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::_Exit(2);
+        if (write(master, "keep\n", 5) != 5) std::_Exit(2);
+        cli::Terminal terminal;
+        terminal.in = fdopen(slave, "r");
+        terminal.in_is_terminal = true;
+        terminal.out = std::tmpfile();
+        cli::StopOnSignals stop;
+        std::raise(SIGINT);
+        std::_Exit(terminal.ReadLine(false) ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
