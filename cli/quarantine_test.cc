@@ -58,10 +58,11 @@ class QuarantineTest : public ::testing::Test {
 const Rows kKept = {
     // reason | id | p | q, typeof(q) | s
     "primary key PrimaryKey|NULL|1|7 text|x",
-    "conversion of q: value nulled; conversion of s: text cut|4|1|high text|abcdef",
-    // The rebuild that came with the key converted q before the relation
-    // took the row: it is kept as the run found it.
+    // The key and the conversions wait for the relation's rebuild, the one
+    // copy of C: the relation takes its row from the stored rows, as the
+    // run found it, before that copy converts q and s.
     "relation PC|3|9|8 text|y",
+    "conversion of q: value nulled; conversion of s: text cut|4|1|high text|abcdef",
 };
 
 TEST_F(QuarantineTest, RowsDeletedForAKeyAndARelationAndValuesLostAreKeptAsTheyWere) {
@@ -96,7 +97,7 @@ TEST_F(QuarantineTest, ALaterRunAppendsAndAddsTheColumnsItsRowsBring) {
   ASSERT_EQ(Update({}).status, 0);
   EXPECT_EQ(QueryFile(quarantine_, "SELECT count(*), count(extra) FROM C"), Rows{"6|3"});
   EXPECT_EQ(QueryFile(quarantine_, "SELECT extra FROM C WHERE extra IS NOT NULL ORDER BY rowid"),
-            (Rows{"e2", "e4", "e3"}));
+            (Rows{"e2", "e3", "e4"}));
 }
 
 TEST_F(QuarantineTest, ADryRunKeepsItsRowsOnlyWithItsCopy) {
