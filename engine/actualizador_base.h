@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,7 +103,8 @@ class CActualizadorBase {
   void TableRemoval(dao::Database& reference, dao::Database& target);
   void IndexAndFieldRemoval(dao::Database& reference, dao::Database& target);
   void IndexRemoval(dao::Database& target, dao::TableDef& reference_table, dao::TableDef& table);
-  void FieldRemoval(dao::Database& target, dao::TableDef& reference_table, dao::TableDef& table);
+  void FieldRemoval(dao::Database& reference, dao::Database& target, dao::TableDef& reference_table,
+                    dao::TableDef& table);
   // The entry for an index about to be deleted, with its declaration.
   Change IndexDeletion(dao::TableDef& table, const std::string& name);
   void DeleteObsoleteIndex(dao::Database& target, dao::TableDef& table, const std::string& name);
@@ -135,6 +137,25 @@ class CActualizadorBase {
   bool SwapPartners(dao::Database& target, const std::string& table);
   // Puts the fields of the rebuilt table in the reference's order.
   void OrderAsReference(dao::Database& target, dao::Database& reference, const std::string& table);
+
+  // Forecasts of the rebuilds later steps make anyway (see rebuild_forecast.cc).
+  struct NewRelationTables {
+    std::set<std::string> foreign;  // the tables that get a new relation
+    std::set<std::string> primary;  // the tables a new relation refers to
+  };
+  // Read once after the relation removal, when first asked for.
+  const NewRelationTables& TablesOfNewRelations(dao::Database& reference, dao::Database& target);
+  // True when the tables pass or the relations pass rebuilds the table: a
+  // field converted, a new key, declaration or relation.
+  bool RebuildComing(dao::Database& reference, dao::Database& target,
+                     dao::TableDef& reference_table, dao::TableDef& table);
+  // Tells the target of a rebuild coming to the table, before what it spares.
+  void ForecastRebuild(dao::Database& reference, dao::Database& target,
+                       dao::TableDef& reference_table, dao::TableDef& table);
+  // Before the table's new key: a new relation over it rebuilds it after.
+  void ForecastRebuildAfterKey(dao::Database& reference, dao::Database& target,
+                               const std::string& table);
+  static bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference);
 
   // Brings the primary keys of one table into line with its reference table.
   void PrimaryKeysOfTable(dao::Database& reference, dao::Database& target,
@@ -197,6 +218,7 @@ class CActualizadorBase {
   std::map<std::string, int> deferred_cycles_;
   // Passes of the stage in which each new relation could not be appended yet.
   std::map<std::string, int> relation_failures_;
+  std::optional<NewRelationTables> new_relation_tables_;
 };
 
 }  // namespace dbupdate::engine

@@ -27,7 +27,7 @@ std::vector<std::string> FieldNames(dao::Index& index) {
 
 }  // namespace
 
-void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Database& target,
+void CActualizadorBase::PrimaryKeysOfTable(dao::Database& reference, dao::Database& target,
                                            dao::TableDef& reference_table,
                                            dao::TableDef& target_table) {
   for (const auto& reference_index : reference_table.Indexes().Members()) {
@@ -58,6 +58,7 @@ void CActualizadorBase::PrimaryKeysOfTable(dao::Database& /*reference*/, dao::Da
       continue;
     }
     const int32_t field_count = FillIndex(*this, *reference_index, *key, nullptr);
+    ForecastRebuildAfterKey(reference, target, target_table.Name());
     try {
       target_table.Indexes().Append(key);
     } catch (const Error& error) {

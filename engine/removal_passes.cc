@@ -3,6 +3,7 @@
 // later passes cannot reach by changing them in place.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/text.h"
 #include "dbupdate/error.h"
@@ -160,6 +161,7 @@ void CActualizadorBase::RemoveOrRenameTable(dao::Database& reference, dao::Datab
 }
 
 void CActualizadorBase::IndexAndFieldRemoval(dao::Database& reference, dao::Database& target) {
+  new_relation_tables_.reset();
   for (const auto& table : target.TableDefs().Members()) {
     const int32_t pass = CounterValue(Counter::PassesOnPreviousTablesFields);
     if (pass == 1) {
@@ -170,7 +172,7 @@ void CActualizadorBase::IndexAndFieldRemoval(dao::Database& reference, dao::Data
     if (IsSystemTable(table->Attributes())) continue;
     auto reference_table = reference.TableDefs().Item(table->Name());
     IndexRemoval(target, *reference_table, *table);
-    FieldRemoval(target, *reference_table, *table);
+    FieldRemoval(reference, target, *reference_table, *table);
   }
 }
 
@@ -267,8 +269,9 @@ void CActualizadorBase::DeleteIndexOrRestart(dao::TableDef& table, const std::st
   Report(deleted);
 }
 
-void CActualizadorBase::FieldRemoval(dao::Database& target, dao::TableDef& reference_table,
-                                     dao::TableDef& table) {
+void CActualizadorBase::FieldRemoval(dao::Database& reference, dao::Database& target,
+                                     dao::TableDef& reference_table, dao::TableDef& table) {
+  bool forecast = false;
   for (const auto& field : table.Fields().Members()) {
     const std::string name = field->Name();
     if (ExisteCampo(reference_table, name)) continue;
@@ -282,6 +285,8 @@ void CActualizadorBase::FieldRemoval(dao::Database& target, dao::TableDef& refer
       Report(renamed);
       continue;
     }
+    // A table that a later step rebuilds anyway loses the field in that copy.
+    if (!std::exchange(forecast, true)) ForecastRebuild(reference, target, reference_table, table);
     // A temporary field of a rebuild is the rebuild's own business.
     std::optional<Change> deleted;
     if (!IsTemporaryFieldName(name)) {

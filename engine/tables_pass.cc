@@ -13,9 +13,7 @@
 #include "messages/progress.h"
 
 namespace dbupdate::engine {
-namespace {
-
-bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
+bool CActualizadorBase::DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   bool differs = false;
   differs |= field.Attributes() != reference.Attributes();
   // A default added or taken away differs like any other: none reads null.
@@ -27,6 +25,8 @@ bool DefinitionsDiffer(const dao::Field& field, const dao::Field& reference) {
   differs |= field.Collate() != reference.Collate();
   return differs;
 }
+
+namespace {
 
 // A setting the table may refuse (3057) is skipped; any other failure is
 // tried once more and then leaves.

@@ -98,7 +98,14 @@ void Catalog::Flush(TableState& table) {
   rebuild_.Run(table);
   change.Done();
   table.pending = false;
+  table.keys_wait = false;
   table.fills.clear();
+}
+
+void Catalog::ExpectRebuild(TableState& table, bool keys_wait) {
+  if (table.unstored || table.dropped) return;
+  pending_.Mark(table);
+  table.keys_wait = table.keys_wait || keys_wait;
 }
 
 // A rebuild may show the system table it made: walk a copy of the list.

@@ -61,6 +61,9 @@ struct TableState {
   // file; its first rebuild creates it as the model then stands, and it
   // holds no rows till then.
   bool unstored = false;
+  // Pending only: a rebuild after the table's new key is coming (a new
+  // relation), which the key and UNIQUE constraints wait for.
+  bool keys_wait = false;
   bool dropped = false;
 };
 
@@ -127,6 +130,11 @@ class Catalog {
   int64_t CopyColumns(TableState& table, const std::vector<Copy>& copies);
 
   void Flush(TableState& table);
+  // A later change of this run rebuilds the table: it waits for that one
+  // copy from now on, and the changes that would rewrite its rows before
+  // (a deleted field's DROP COLUMN, with keys_wait a new key's rebuild)
+  // leave it to the copy. A table not yet written waits anyway.
+  void ExpectRebuild(TableState& table, bool keys_wait);
   void FlushAll();
   // The triggers that rebuilds since the last call dropped because the
   // rebuilt table could not have them back (they name what it no longer has).

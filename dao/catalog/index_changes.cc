@@ -60,14 +60,15 @@ int64_t IndexChanges::Append(TableState& table, IndexSpec index) {
   // statement's too, made the same way. An empty table holds no
   // duplicates: its key waits for the one rebuild that the table's other
   // changes (a relation, its indexes) share, so a new table is made twice,
-  // not three times.
+  // not three times. A table whose rebuild is expected after its key waits
+  // for that one with its key, searched for duplicates on its own.
   if ((index.primary || index.from_constraint) &&
       (table.unstored ||
        !catalog_.Any("SELECT 1 FROM " + QuoteIdentifier(table.spec.name) + " LIMIT 1"))) {
     Add(table, index, false);
     return index.uid;
   }
-  if (index.primary || index.from_constraint) {
+  if ((index.primary || index.from_constraint) && !table.keys_wait) {
     try {
       Add(table, index, true);
       return index.uid;

@@ -114,6 +114,15 @@ class Database {
   // Brings the stored rows of the table up to its current definition, so
   // that statements over them see the table as the model shows it.
   virtual void FlushTable(const std::string& table) = 0;
+  // A later step of this run rebuilds the table (a field of it converted, a
+  // new key, relation or declaration): till then its changes leave the
+  // rewriting of its rows to that one copy, which leaves out a field
+  // deleted meanwhile. Only how often the rows are copied depends on it.
+  virtual void ExpectRebuild(const std::string& table) = 0;
+  // As ExpectRebuild, for a rebuild after the table's new key (a new
+  // relation over it): the key waits for it too, its duplicates searched
+  // for on their own, where it would have been rebuilt at once.
+  virtual void ExpectRebuildAfterKey(const std::string& table) = 0;
   // Rows written by table rebuilds since the database was opened.
   virtual int64_t RowsCopied() const = 0;
 

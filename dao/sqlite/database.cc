@@ -218,6 +218,16 @@ void SqliteDatabase::FlushTable(const std::string& table) {
   if (auto state = state_->catalog.FindTable(table)) state_->catalog.Flush(*state);
 }
 
+void SqliteDatabase::ExpectRebuild(const std::string& table) {
+  RequireOpen(state_->open);
+  if (auto state = state_->catalog.FindTable(table)) state_->catalog.ExpectRebuild(*state, false);
+}
+
+void SqliteDatabase::ExpectRebuildAfterKey(const std::string& table) {
+  RequireOpen(state_->open);
+  if (auto state = state_->catalog.FindTable(table)) state_->catalog.ExpectRebuild(*state, true);
+}
+
 std::vector<StoredStatement> SqliteDatabase::ViewsAndTriggers() {
   RequireOpen(state_->open);
   state_->catalog.FlushAll();

@@ -74,6 +74,8 @@ class SqliteDatabase final : public Database {
   void RollbackTransaction() override;
   bool InTransaction() const override;
   void FlushTable(const std::string& table) override;
+  void ExpectRebuild(const std::string& table) override;
+  void ExpectRebuildAfterKey(const std::string& table) override;
   int64_t RowsCopied() const override;
   void Close() override;
   void Abandon() override;
