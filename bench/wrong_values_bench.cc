@@ -1,10 +1,11 @@
 // Times the two bulk record deletions of a run against the statements a
 // developer would type into the sqlite3 shell, on copies of the same files
-// in the same run: a new relation over a foreign table with 1% orphans, and
-// a new primary key over a table with 1% null keys. Prints the ratios; then
-// the same run keeping the deleted rows in a quarantine against the run
-// without one, in turn, round after round: the best of each, and the median
-// of the rounds' own ratios, which a machine whose speed drifts disturbs least.
+// in the same run: a new relation over a foreign table with 1% orphans, a
+// new primary key over a table with 1% null keys, and a field dropped with
+// a value in every row. Prints the ratios; then the same run keeping the
+// deleted rows and values in a quarantine against the run without one, in
+// turn, round after round: the best of each, and the median of the rounds'
+// own ratios, which a machine whose speed drifts disturbs least.
 //
 //   wrong_values_bench [foreign_rows [rounds]]   (default 1000000, a tenth
 //                                                 as primary rows; 5 rounds)
@@ -282,6 +283,20 @@ Scenario NewKey(int64_t rows) {
                   Counter::DeletedRegistersForNullValuesInNewprimaryKeys};
 }
 
+// Items that lose a field holding a value in every row: the quarantine
+// keeps them all, with each row's key.
+Scenario DeletedField(int64_t rows) {
+  const std::string kept = "\"ID\" INTEGER NOT NULL, \"Name\" VARCHAR(50), ";
+  const std::string key = "CONSTRAINT \"PrimaryKey\" PRIMARY KEY(\"ID\")";
+  return Scenario{"field",
+                  "CREATE TABLE \"Items\"(" + kept + key + ");",
+                  "CREATE TABLE \"Items\"(" + kept + "\"Obsolete\" VARCHAR(30), " + key + ");" +
+                      Fill("Items", rows, "i, 'item ' || i, 'old ' || i"),
+                  "ALTER TABLE \"Items\" DROP COLUMN \"Obsolete\";",
+                  "Items",
+                  Counter::DeletedFields};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,6 +308,7 @@ int main(int argc, char** argv) {
   try {
     Run(folder, NewRelation(rows), rounds);
     Run(folder, NewKey(rows), rounds);
+    Run(folder, DeletedField(rows), rounds);
   } catch (const dbupdate::Error& error) {
     std::cerr << "error " << error.number() << ": " << error.description() << "\n";
     std::filesystem::remove_all(folder);

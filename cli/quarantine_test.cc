@@ -184,6 +184,15 @@ TEST(QuarantineCases, LostValuesAreKeptAsStored) {
        "INSERT INTO E VALUES (1, 1, '5', 'kept'), (1, 2, '6', NULL), (2, 1, '7', '08');",
        "SELECT dbu_reason, quote(a), quote(b), quote(old) FROM E ORDER BY rowid",
        {"deletion of field old|1|1|'kept'", "deletion of field old|2|1|'08'"}},
+      {"deleted field of every storage type, without rowid, a name that needs quotes",
+       "CREATE TABLE \"Or\"\"der s\"(k TEXT, r REAL, PRIMARY KEY(k, r)) WITHOUT ROWID;",
+       "CREATE TABLE \"Or\"\"der s\"(k TEXT, r REAL, \"va l\", PRIMARY KEY(k, r)) WITHOUT ROWID;"
+       "INSERT INTO \"Or\"\"der s\" VALUES ('a', 1.5, 9223372036854775807), ('b', 2, -0.25),"
+       " ('c', 3, '12'), ('d', 4, ''), ('e', 5, X'00FF'), ('f', 6, X''), ('g', 7, NULL);",
+       "SELECT quote(k), quote(r), typeof(\"va l\"), quote(\"va l\") FROM \"Or\"\"der s\""
+       " ORDER BY rowid",
+       {"'a'|1.5|integer|9223372036854775807", "'b'|2.0|real|-0.25", "'c'|3.0|text|'12'",
+        "'d'|4.0|text|''", "'e'|5.0|blob|X'00FF'", "'f'|6.0|blob|X''"}},
       {"deleted field, no key",
        "CREATE TABLE N(a TEXT);",
        "CREATE TABLE N(a TEXT, b INT); INSERT INTO N VALUES ('p', 1), ('q', NULL), ('r', 3);"
@@ -236,6 +245,18 @@ TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
        "SELECT dbu_reason, quote(k), quote(p), quote(q) FROM W ORDER BY dbu_reason, k",
        {"conversion of q: value nulled|'c'|'1'|'x'", "relation PW|'b'|'9'|'6'",
         "relation PW|'d'|'08'|'7'"}},
+      {"values of every storage type, read back from the copy; a name that needs quotes",
+       "CREATE TABLE \"we\"\"ird\"(a INT, p INTEGER REFERENCES P(id), v);",
+       "CREATE TABLE \"we\"\"ird\"(a TEXT, p TEXT, v);"
+       "INSERT INTO \"we\"\"ird\" VALUES ('1', '9', 9223372036854775807), ('2', '8', -2.5),"
+       " ('3', '7', '04'), ('4', '6', X'00'), ('5', '5', X''), ('6', '4', NULL), ('7', '1', 1);",
+       "SELECT dbu_reason, quote(a), quote(p), typeof(v), quote(v) FROM \"we\"\"ird\""
+       " ORDER BY rowid",
+       // a is converted to INT by the rebuild before the relation takes the rows.
+       {"relation Pwe\"ird|'1'|'9'|integer|9223372036854775807",
+        "relation Pwe\"ird|'2'|'8'|real|-2.5", "relation Pwe\"ird|'3'|'7'|text|'04'",
+        "relation Pwe\"ird|'4'|'6'|blob|X'00'", "relation Pwe\"ird|'5'|'5'|blob|X''",
+        "relation Pwe\"ird|'6'|'4'|null|NULL"}},
       {"no key, rowids kept, a field converted, then a new relation; a WAL file",
        "CREATE TABLE T(a INT, p INTEGER REFERENCES P(id));",
        "PRAGMA journal_mode = WAL; CREATE TABLE T(a TEXT, p TEXT);"

@@ -64,5 +64,31 @@ TEST_F(DoUpdateStopTest, ACancelWhileTheQuestionWaitsClosesItAndTheRunEndsAsKeep
   }
 }
 
+// The cancel comes as the quarantine writes the row a new key removes: the
+// target stays as it was and no quarantine file is left.
+TEST_F(DoUpdateStopTest, ACancelWhileTheQuarantineWritesLeavesNeitherFileChanged) {
+  for (bool save_backup : {false, true}) {
+    RunFixture run(testing::kIncompleteReferenceSql);
+    run.control.SetSaveBackup(save_backup);
+    run.control.SetRegisterDeletionForWrongValues(dbuAutoDeletion);
+    int seen = 0;
+    dao::Connection::SetFaultHook([&](std::string_view sql) {
+      if (sql.starts_with("INSERT INTO") && sql.find("dbu_reason") != std::string_view::npos &&
+          seen++ == 0) {
+        run.control.Cancel();
+      }
+      return SQLITE_OK;
+    });
+    const std::optional<Error> error = run.Run();
+    dao::Connection::SetFaultHook({});
+    ASSERT_GT(seen, 0) << save_backup;
+    ASSERT_TRUE(error) << save_backup;
+    EXPECT_EQ(error->number(), kErrUserInterrupt) << save_backup;
+    EXPECT_EQ(testing::FileBytes(run.target), run.original) << save_backup;
+    EXPECT_FALSE(std::filesystem::exists(run.dir.File("shop.quarantine.db"))) << save_backup;
+    EXPECT_TRUE(run.LeftScratch().empty()) << save_backup;
+  }
+}
+
 }  // namespace
 }  // namespace dbupdate

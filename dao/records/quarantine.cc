@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "dao/storage/rows_table.h"
+
 namespace dbupdate::dao {
 namespace {
 
@@ -49,7 +51,8 @@ Connection& Quarantine::Open() {
   return *connection_;
 }
 
-std::string Quarantine::Prepared(const std::string& table, const Statement& rows, int first) {
+std::string Quarantine::Prepared(const std::string& table, const Statement& rows, int first,
+                                 const std::string& source) {
   Connection& connection = Open();
   const std::string name = QuoteIdentifier(table);
   connection.Exec("CREATE TABLE IF NOT EXISTS " + name + " (" + QuoteIdentifier(kQuarantineReason) +
@@ -59,7 +62,6 @@ std::string Quarantine::Prepared(const std::string& table, const Statement& rows
   columns.BindText(1, table);
   while (columns.Step()) present.insert(columns.Text(0));
   std::string names = QuoteIdentifier(kQuarantineReason) + ", " + QuoteIdentifier(kQuarantineTime);
-  std::string values = "?1, ?2";
   for (int i = first; i < rows.ColumnCount(); ++i) {
     const std::string column = rows.ColumnName(i);
     // A table that gained a column since an earlier run gains it here too.
@@ -68,24 +70,23 @@ std::string Quarantine::Prepared(const std::string& table, const Statement& rows
       present.insert(column);
     }
     names += ", " + QuoteIdentifier(column);
-    values += ", ?" + std::to_string(i - first + 3);
   }
-  return "INSERT INTO " + name + " (" + names + ") VALUES (" + values + ")";
+  return "INSERT INTO " + name + " (" + names + ") SELECT ?1, ?2, " + source;
 }
 
+// One statement of the quarantine's own connection writes every row, read
+// from rows as they come: no call per row between the two files.
 int64_t Quarantine::Keep(const std::string& table, Statement& rows, const std::string& reason,
                          int first) {
   if (!rows.Step()) return 0;
-  auto insert = Open().Prepare(Prepared(table, rows, first));
-  int64_t kept = 0;
-  do {
-    insert.BindText(1, reason);
-    insert.BindText(2, run_time_);
-    for (int i = first; i < rows.ColumnCount(); ++i) insert.BindColumnOf(i - first + 3, rows, i);
-    insert.Step();
-    insert.Reset();
-    ++kept;
-  } while (rows.Step());
+  Connection& connection = Open();
+  RowsTable source(connection, rows, first);
+  auto insert = connection.Prepare(
+      Prepared(table, rows, first, source.Columns() + " FROM " + RowsTable::kName));
+  insert.BindText(1, reason);
+  insert.BindText(2, run_time_);
+  source.Run(insert);
+  const int64_t kept = connection.Changes();
   pending_rows_ += kept;
   return kept;
 }

@@ -35,7 +35,9 @@ class Quarantine {
   Quarantine& operator=(const Quarantine&) = delete;
 
   // Writes every row rows yields (its columns named as the table's, from
-  // first on), with reason; returns how many. rows may be a DELETE ... RETURNING.
+  // first on), with reason, in one INSERT ... SELECT of the quarantine's
+  // own connection; returns how many. rows: a statement of another
+  // connection, not yet stepped; it may be a DELETE ... RETURNING.
   int64_t Keep(const std::string& table, Statement& rows, const std::string& reason, int first = 0);
   // The file that holds the rows as the run found them; "" none.
   void ReadOriginalsFrom(std::string path) { originals_path_ = std::move(path); }
@@ -63,8 +65,10 @@ class Quarantine {
   Connection& Open();
   // Closes and removes a file this object made that holds no committed row.
   void RemoveIfMadeEmpty();
-  // Creates the table or adds the columns it lacks; returns the INSERT.
-  std::string Prepared(const std::string& table, const Statement& rows, int first);
+  // Creates the table or adds the columns it lacks; returns the INSERT of
+  // the values source (a select list and its FROM) holds for rows' columns.
+  std::string Prepared(const std::string& table, const Statement& rows, int first,
+                       const std::string& source);
   // The connection to the originals' file when it holds table, else nullptr.
   Connection* Originals(const std::string& table);
 

@@ -3,11 +3,11 @@
 // temporary table of the originals' file, and one lookup there reads their
 // originals; the cost is that of the rows named, never a scan of the
 // target. A row whose original is not found keeps the values it has now.
-#include <optional>
 #include <string>
 
 #include "dao/convert/value_conversion.h"
 #include "dao/records/quarantine.h"
+#include "dao/storage/rows_table.h"
 
 namespace dbupdate::dao {
 namespace {
@@ -19,43 +19,39 @@ std::string NamingColumn(int i) { return "dbu_n" + std::to_string(i + 1); }
 // The rows set aside: their naming values, then their own columns.
 class NamedRows {
  public:
-  NamedRows(Connection& connection, const Statement& rows, int width)
+  // Sets aside every row rows has left, its current one first.
+  NamedRows(Connection& connection, Statement& rows, int width)
       : connection_(connection), width_(width) {
     std::string columns;
-    std::string values;
     for (int i = 0; i < rows.ColumnCount(); ++i) {
       const std::string column = i < width ? NamingColumn(i) : QuoteIdentifier(rows.ColumnName(i));
       columns += (i ? ", " : "") + column;
-      values += (i ? ", ?" : "?") + std::to_string(i + 1);
       if (i >= width) own_ += (own_.empty() ? "" : ", ") + column;
     }
     connection_.Exec(std::string("CREATE TABLE ") + kNamed + " (" + columns + ")");
-    insert_.emplace(
-        connection_.Prepare(std::string("INSERT INTO ") + kNamed + " VALUES (" + values + ")"));
-  }
-  ~NamedRows() {
-    insert_.reset();
     try {
-      connection_.Exec(std::string("DROP TABLE IF EXISTS ") + kNamed);
+      RowsTable source(connection_, rows);
+      auto insert = connection_.Prepare(std::string("INSERT INTO ") + kNamed + " SELECT " +
+                                        source.Columns() + " FROM " + RowsTable::kName);
+      source.Run(insert);
+      yielded_ = connection_.Changes();
     } catch (const Error&) {
-      // the temporary table goes with the connection
+      Drop();
+      throw;
     }
   }
+  ~NamedRows() { Drop(); }
   NamedRows(const NamedRows&) = delete;
   NamedRows& operator=(const NamedRows&) = delete;
 
-  void Add(const Statement& rows) {
-    bool complete = true;
-    for (int i = 0; i < rows.ColumnCount(); ++i) {
-      insert_->BindColumnOf(i + 1, rows, i);
-      complete = complete && (i >= width_ || !rows.IsNull(i));
-    }
-    insert_->Step();
-    insert_->Reset();
-    named_ += complete ? 1 : 0;
+  int64_t yielded() const { return yielded_; }
+  // The rows whose naming values are all there.
+  int64_t named() {
+    auto count = connection_.Prepare(std::string("SELECT count(*) FROM ") + kNamed +
+                                     " WHERE NOT (" + AnyNamingNull() + ")");
+    count.Step();
+    return count.Int(0);
   }
-
-  int64_t named() const { return named_; }
   // Their own columns, where where holds.
   Statement Own(const std::string& where) {
     return connection_.Prepare("SELECT " + own_ + " FROM " + kNamed + " WHERE " + where);
@@ -72,11 +68,18 @@ class NamedRows {
   }
 
  private:
+  void Drop() {
+    try {
+      connection_.Exec(std::string("DROP TABLE IF EXISTS ") + kNamed);
+    } catch (const Error&) {
+      // the temporary table goes with the connection
+    }
+  }
+
   Connection& connection_;
   int width_;
   std::string own_;
-  std::optional<Statement> insert_;
-  int64_t named_ = 0;
+  int64_t yielded_ = 0;
 };
 
 std::string OriginalsOf(const RowOrigin& origin, const NamedRows& named) {
@@ -118,18 +121,13 @@ int64_t Quarantine::KeepOriginals(const std::string& table, const RowOrigin& ori
   if (!originals) return Keep(table, rows, reason, width);
   if (!rows.Step()) return 0;
   NamedRows named(*originals, rows, width);
-  int64_t yielded = 0;
-  do {
-    named.Add(rows);
-    ++yielded;
-  } while (rows.Step());
   auto found = originals->Prepare(OriginalsOf(origin, named));
   const int64_t kept = Keep(table, found, reason);
   // Fewer originals than names: which are missing is not known, so every
   // row keeps its present values beside them rather than one being lost.
   auto present = named.Own(kept < named.named() ? "1" : named.AnyNamingNull());
   Keep(table, present, reason);
-  return yielded;
+  return named.yielded();
 }
 
 }  // namespace dbupdate::dao

@@ -114,11 +114,6 @@ void Statement::BindBlob(int index, const void* data, std::size_t size) {
   if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
 }
 
-void Statement::BindColumnOf(int index, const Statement& source, int column) {
-  int rc = sqlite3_bind_value(stmt_, index, sqlite3_column_value(source.stmt_, column));
-  if (rc != SQLITE_OK) ThrowSqlite(db_, rc);
-}
-
 bool Statement::Step() {
   const bool in_transaction = sqlite3_get_autocommit(db_) == 0;
   int rc = sqlite3_step(stmt_);

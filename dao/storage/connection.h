@@ -40,8 +40,6 @@ class Statement {
   void BindDouble(int index, double value);
   void BindText(int index, std::string_view value);
   void BindBlob(int index, const void* data, std::size_t size);
-  // The value of the source's column in its current row, type and bytes as they are.
-  void BindColumnOf(int index, const Statement& source, int column);
 
   // Advances to the next row; false when the statement is done. Throws on failure.
   bool Step();
