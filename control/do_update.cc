@@ -2,6 +2,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "common/text.h"
 #include "control/automation_date.h"
@@ -196,7 +197,6 @@ class UpdateRun {
     const int32_t database_type = DBUpdate::VersionToDbType(target.Version());
     ShowProgress(GetMessage(4));
     ShowProgress(GetMessage(3));
-    std::exchange(run_.reference_database, nullptr)->Close();
 
     if (!backup_.empty() && files::IsNormalFile(backup_) && !result) {
       PreguntaMantener question(host_);
@@ -210,8 +210,7 @@ class UpdateRun {
         return;
       }
     }
-    Finish(database_type);
-    WarnOfRemainingDifferences();
+    WarnOf(Finish(database_type));
     control_.last_run_outcome_ = result ? RunOutcome::kUpdated : RunOutcome::kKept;
     if (control_.auto_show_summary_) control_.ShowSummary();
   }
@@ -240,24 +239,34 @@ class UpdateRun {
     });
   }
 
-  // Every difference the run leaves that no warning names yet, read afresh
-  // from both files; a file that cannot be read now gives none. The target
-  // is opened as a writer, though only read: a WAL file's last writer to
-  // close takes its -wal and -shm away, where a reader would leave both, and
-  // the connection to the replaced file could not (SQLite keeps a moved
-  // file's WAL).
-  void WarnOfRemainingDifferences() {
+  // What the committed schema still differs in from the reference, taken
+  // before the compaction, which copies that schema as it stands: the
+  // target read afresh from its file, against the reference's model the
+  // engine compared with (the reference is only read, so a second reading
+  // would find the same). The reference goes then, so that neither model of
+  // it is held through the compaction. A schema that cannot be read now
+  // gives none.
+  std::vector<Warning> DifferencesLeft(dao::SqliteDatabase& updated) {
+    std::vector<Warning> left;
     IgnoringFailure([&] {
-      auto reference = dao::SqliteDatabase::Attach(
-          dao::OpenDatabaseFile(reference_, false, true, dao::Secret(ReferencePassword())));
-      auto target = dao::SqliteDatabase::Attach(dao::OpenDatabaseFile(
-          files_.target, false, false, dao::Secret(control_.db_to_update_password_)));
-      for (const Warning& difference : RemainingDifferences(*reference, *target)) {
-        if (!Warned(difference)) control_.ReportWarning(difference);
-      }
-      target->Close();
-      reference->Close();
+      updated.ReadAgain();
+      left = RemainingDifferences(*run_.reference_database, updated);
     });
+    CloseReference();
+    return left;
+  }
+
+  // Each difference no warning names yet.
+  void WarnOf(const std::vector<Warning>& differences) {
+    for (const Warning& difference : differences) {
+      if (!Warned(difference)) control_.ReportWarning(difference);
+    }
+  }
+
+  void CloseReference() {
+    if (auto reference = std::exchange(run_.reference_database, nullptr)) {
+      IgnoringFailure([&] { reference->Close(); });
+    }
   }
 
   bool Warned(const Warning& difference) const {
@@ -273,6 +282,7 @@ class UpdateRun {
   }
 
   void Discard() {
+    CloseReference();
     run_.database_to_update->RollbackTransaction();
     ReleaseFiles();
     SettleBackup();
@@ -281,11 +291,13 @@ class UpdateRun {
     host_.SetMousePointer(control_.saved_mouse_pointer_);
   }
 
-  void Finish(int32_t database_type) {
-    ShowProgress(GetMessage(5));
+  // Returns the differences the run leaves.
+  std::vector<Warning> Finish(int32_t database_type) {
     dao::SqliteDatabase& updated = *run_.database_to_update;
     updated.CommitTransaction();
     committed_ = &updated == target_.get();
+    std::vector<Warning> left = DifferencesLeft(updated);
+    ShowProgress(GetMessage(5));
     compacted_ = files::MakeScratchFile(files_.scratch_prefix);
     dao::CompactInto(updated.connection(), compacted_, database_type);
     if (target_wal_) dao::SetWalMode(compacted_);
@@ -298,12 +310,14 @@ class UpdateRun {
     // What stays under the scratch name (a journal whose deletion failed)
     // belongs to no file any more: ReleaseFiles removes it with the rest.
     ReleaseFiles();
+    if (target_wal_) IgnoringFailure([&] { dao::SettleWal(files_.target); });
     // The backup goes only once the compacted file stands in the target's
     // place, so that a failed compaction can still put the target back.
     SettleBackup();
     control_.end_time_ = NowAsAutomationDate();
     host_.ProcessEvents();
     host_.SetMousePointer(control_.saved_mouse_pointer_);
+    return left;
   }
 
   // At the end: the backup goes, unless SaveBackup (read now) keeps it;
@@ -368,9 +382,7 @@ class UpdateRun {
       });
       if (updated->InTransaction()) updated->Abandon();
     }
-    if (auto reference = std::exchange(run_.reference_database, nullptr)) {
-      IgnoringFailure([&] { reference->Close(); });
-    }
+    CloseReference();
     if (committed_) RestoreFromBackup();
     ReleaseFiles();
     SettleBackup();

@@ -1,8 +1,9 @@
 // What a completed run leaves different between the target and the
-// reference, read from both files afresh through the database layer as
-// `inspect` reads them: every table, field, index and relation missing on
-// either side or differing in what the engine compares, as one Warning
-// (action "differs") in the run's language. Only reads.
+// reference, as the database layer's models of the two show them (the
+// target's read afresh from its file): every table, field, index and
+// relation missing on either side or differing in what the engine
+// compares, as one Warning (action "differs") in the run's language. Only
+// reads.
 #pragma once
 
 #include <vector>

@@ -30,6 +30,10 @@ void CatalogLoader::Reload() {
   }
   for (const auto& table : catalog_.tables_) table->dropped = true;
   for (const auto& relation : catalog_.relations_) relation->dropped = true;
+  // The old model goes first (but for what objects still hold), so that a
+  // large schema is not held twice while the new one is read.
+  catalog_.tables_.clear();
+  catalog_.relations_.clear();
   Load();
 }
 

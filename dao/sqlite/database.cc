@@ -350,6 +350,13 @@ void SqliteDatabase::Abandon() {
 bool SqliteDatabase::IsOpen() const { return state_->open; }
 const std::string& SqliteDatabase::Path() const { return state_->path; }
 
+void SqliteDatabase::ReadAgain() {
+  RequireOpen(state_->open);
+  state_->table_defs.Forget();
+  state_->relations.Forget();
+  state_->catalog.Reload();
+}
+
 Connection& SqliteDatabase::connection() {
   RequireOpen(state_->open);
   return *state_->connection;

@@ -21,6 +21,8 @@ class TableDefList : private Owner<TableDef>, public OwnedCollection<TableDef, T
   using OwnedCollection::Item;
   // Found in the catalog by name, without making an object of every table.
   Ptr Item(std::string_view name) const override;
+  // Before the catalog is read anew: no object of the old model stays for it.
+  void Forget() { cache_.clear(); }
 
  private:
   std::vector<std::shared_ptr<TableDef>> Current() override;
@@ -44,6 +46,8 @@ class RelationList : private Owner<Relation>, public OwnedCollection<Relation, R
   using OwnedCollection::Item;
   // Found in the catalog by name, without making an object of every relation.
   Ptr Item(std::string_view name) const override;
+  // Before the catalog is read anew: no object of the old model stays for it.
+  void Forget() { cache_.clear(); }
 
  private:
   std::vector<std::shared_ptr<Relation>> Current() override;

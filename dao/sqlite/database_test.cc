@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "dbupdate/error_numbers.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::dao {
@@ -178,6 +179,35 @@ TEST(DatabaseTest, AFieldHeldIsTheOneLookedUpAndOneLetGoIsMadeAgainAlike) {
   EXPECT_TRUE(index_let_go.expired());
   EXPECT_TRUE(table->Indexes().Item("PrimaryKey")->Primary());
   db->CommitTransaction();
+  db->Close();
+}
+
+// After the run's commit the schema is read again on the run's own
+// connection, for the last comparison: it shows the file, not the model the
+// changes left, and nothing of the old model stays usable.
+TEST(DatabaseTest, ReadAgainShowsTheFileAsItNowStands) {
+  testing::TempDir dir;
+  const std::string path = dir.File("again.db");
+  Exec(path,
+       "CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b TEXT);"
+       "CREATE TABLE gone (x INT); CREATE INDEX byb ON t (b);");
+  auto db = OpenFile(path);
+  const auto held = db->TableDefs().Item("t")->Fields().Item("b");
+  const std::string before = Describe(*db);
+  db->connection().Exec(
+      "ALTER TABLE t ADD COLUMN c VARCHAR(9) DEFAULT 'z'; DROP TABLE gone; DROP INDEX byb;"
+      "CREATE TABLE u (id INT, ta INT REFERENCES t (a));");
+  EXPECT_EQ(Describe(*db), before);
+  db->ReadAgain();
+  const std::string after = Describe(*db);
+  EXPECT_EQ(after, Describe(*OpenFile(path)));
+  EXPECT_NE(after, before);
+  try {
+    held->Name();
+    ADD_FAILURE() << "an object of the old model still reads";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.number(), kErrObjectInvalid);
+  }
   db->Close();
 }
 

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dao/catalog/catalog.h"
 #include "dao/model/objects.h"
+#include "dao/sqlite/live_objects.h"
 #include "dao/sqlite/owned_collection.h"
 
 namespace dbupdate::dao {
@@ -215,8 +215,8 @@ class TableDefObject : public TableDef, private Owner<Field> {
   std::shared_ptr<TableState> table_;
   std::vector<std::shared_ptr<FieldObject>> own_fields_;
   std::vector<std::shared_ptr<IndexObject>> own_indexes_;
-  std::map<int64_t, std::weak_ptr<FieldObject>> field_cache_;
-  std::map<int64_t, std::weak_ptr<IndexObject>> index_cache_;
+  LiveObjects<FieldObject> field_objects_;
+  LiveObjects<IndexObject> index_objects_;
   IndexOwner index_owner_;
   OwnedCollection<Field, FieldCollection> fields_;
   OwnedCollection<Index, IndexCollection> indexes_;

@@ -89,26 +89,20 @@ void TableDefObject::SetDeclaration(const TableDeclaration& declaration) {
 }
 
 // A field's object lives while someone holds it; one made again reads the
-// same definition from the catalog. A walk over a schema of many tables so
-// holds the objects of the fields it is at, not of every field it passed.
+// same definition from the catalog.
 std::shared_ptr<FieldObject> TableDefObject::FieldFor(const FieldSpec& spec) {
-  auto& cached = field_cache_[spec.uid];
-  if (auto live = cached.lock()) return live;
-  // Apart from its count, so that what stays behind in the cache is the count alone.
-  std::shared_ptr<FieldObject> made(
-      new FieldObject(catalog_, FieldObject::Role::kTable, spec.name));
+  if (auto live = field_objects_.Find(spec.uid)) return live;
+  auto made = field_objects_.Adopt(spec.uid,
+                                   new FieldObject(catalog_, FieldObject::Role::kTable, spec.name));
   made->Attach(table_, spec.uid);
-  cached = made;
   return made;
 }
 
 // As a field's: kept while held, made again alike from the catalog.
 std::shared_ptr<IndexObject> TableDefObject::IndexFor(const IndexSpec& spec) {
-  auto& cached = index_cache_[spec.uid];
-  if (auto live = cached.lock()) return live;
-  std::shared_ptr<IndexObject> made(new IndexObject(catalog_, spec.name));
+  if (auto live = index_objects_.Find(spec.uid)) return live;
+  auto made = index_objects_.Adopt(spec.uid, new IndexObject(catalog_, spec.name));
   made->Attach(table_, spec.uid);
-  cached = made;
   return made;
 }
 
@@ -145,7 +139,7 @@ void TableDefObject::AppendMember(const std::shared_ptr<Field>& member) {
     Name();
     const int64_t uid = catalog_.field_changes().Append(*table_, field->detached_spec());
     field->Attach(table_, uid);
-    field_cache_[uid] = field;
+    field_objects_.Remember(uid, field);
     return;
   }
   for (const auto& other : own_fields_) {
@@ -204,7 +198,7 @@ void TableDefObject::IndexOwner::AppendMember(const std::shared_ptr<Index>& memb
     table_.Name();
     const int64_t uid = table_.catalog_.index_changes().Append(*table_.table_, index->Definition());
     index->Attach(table_.table_, uid);
-    table_.index_cache_[uid] = index;
+    table_.index_objects_.Remember(uid, index);
     return;
   }
   for (const auto& other : table_.own_indexes_) {
@@ -253,11 +247,11 @@ void TableDefObject::AppendTo(Catalog& catalog) {
   table_ = state;
   for (size_t i = 0; i < own_fields_.size(); ++i) {
     own_fields_[i]->Attach(state, spec.fields[i].uid);
-    field_cache_[spec.fields[i].uid] = own_fields_[i];
+    field_objects_.Remember(spec.fields[i].uid, own_fields_[i]);
   }
   for (size_t i = 0; i < own_indexes_.size(); ++i) {
     own_indexes_[i]->Attach(state, spec.indexes[i].uid);
-    index_cache_[spec.indexes[i].uid] = own_indexes_[i];
+    index_objects_.Remember(spec.indexes[i].uid, own_indexes_[i]);
   }
   own_fields_.clear();
   own_indexes_.clear();

@@ -83,4 +83,10 @@ void SetWalMode(const std::string& path) {
   }
 }
 
+void SettleWal(const std::string& path) {
+  auto connection = Connection::Open(path, OpenMode::kReadWrite);
+  // A header read opens the WAL without reading the schema.
+  connection->Prepare("PRAGMA user_version").Step();
+}
+
 }  // namespace dbupdate::dao

@@ -31,6 +31,11 @@ void CompactInto(Connection& source, const std::string& destination, int32_t opt
 // Puts the closed database at path in WAL mode, which its header keeps.
 void SetWalMode(const std::string& path);
 
+// Opens the WAL database at path as a writer and closes it again: as its
+// last writer's close, that takes away a -wal and -shm that a connection
+// to a file since moved away from path left there.
+void SettleWal(const std::string& path);
+
 // The rollback journal at path could still roll its database back: its
 // header is intact (or cannot be read). A spent journal, its header zeroed
 // as an exclusive connection leaves it at a commit, rolls back nothing.
