@@ -155,14 +155,16 @@ class UpdateRun {
   // matters. The lock is held and the file alone holds the database (no
   // WAL frames, no hot journal), so its bytes are a consistent copy. One
   // that is not to be kept stays under a scratch name until the end, so
-  // that a killed run leaves nothing the next run would not remove.
+  // that a killed run leaves nothing the next run would not remove; it is
+  // not flushed, since the target's own journal keeps it as it was until
+  // its commit, and a restore flushes what it writes.
   void MakeBackup() {
     try {
       if (control_.save_backup_) {
         backup_ = files::CopyToFreeName(files_.target, files_.folder, BackupNames());
       } else {
         backup_ = files::CopyToScratch(files_.target, files_.folder + BackupNames()(0),
-                                       files_.scratch_prefix);
+                                       files_.scratch_prefix, files::Flushing::kUnflushed);
         backup_is_scratch_ = true;
       }
     } catch (const Error&) {
@@ -321,12 +323,14 @@ class UpdateRun {
   }
 
   // At the end: the backup goes, unless SaveBackup (read now) keeps it;
-  // a kept one that was a scratch file takes its free name.
+  // a kept one that was a scratch file is flushed and takes its free name.
   void SettleBackup() {
     if (backup_.empty()) return;
     if (control_.save_backup_ && backup_is_scratch_) {
-      IgnoringFailure(
-          [&] { published_ = files::LinkAtFreeName(backup_, files_.folder, BackupNames()); });
+      IgnoringFailure([&] {
+        files::FlushFile(backup_);
+        published_ = files::LinkAtFreeName(backup_, files_.folder, BackupNames());
+      });
     }
     if (!control_.save_backup_ || backup_is_scratch_) {
       IgnoringFailure([&] { files::DeleteFile(backup_); });

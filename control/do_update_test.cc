@@ -1,10 +1,13 @@
 // The files a run leaves behind, one test per way a run can end.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "control/file_ops.h"
 #include "dao/storage/connection.h"
@@ -245,6 +248,58 @@ TEST(DoUpdateFilesTest, ARequiredBackupThatCannotBeMadeStopsTheRunBeforeAnyChang
   EXPECT_NE(error->description().find(run.backup), std::string::npos);
   EXPECT_EQ(FileBytes(run.target), run.original);
   EXPECT_FALSE(Exists(run.backup));
+}
+
+// A backup that only the run reads is not flushed; one that stays is,
+// whether SaveBackup was on from the start or only at the end. A flush
+// concerns the backup when it names the backup's name (a copy made for it)
+// or the backup's file, known by its inode at its deletion or under its
+// name when it stays.
+TEST(DoUpdateFilesTest, OnlyABackupThatStaysIsFlushed) {
+  struct Case {
+    bool save_at_start;
+    bool save_at_end;
+    bool flushed;
+  };
+  const Case cases[] = {
+      {false, false, false},
+      {false, true, true},
+      {true, true, true},
+      {true, false, true},
+  };
+  for (const Case& c : cases) {
+    RunFixture run;
+    run.control.SetSaveBackup(c.save_at_start);
+    run.host.WhenText("Compacting database", [&] { run.control.SetSaveBackup(c.save_at_end); });
+    std::set<ino_t> flushed;
+    bool backup_name_flushed = false;
+    std::optional<bool> backup_flushed;
+    const std::string backup_name = std::filesystem::path(run.backup).filename().string();
+    files::SetFaultHook([&](std::string_view call, const std::string& path) {
+      if (call == "fsync" && std::filesystem::path(path).filename() == backup_name) {
+        backup_name_flushed = true;
+      }
+      struct stat status {};
+      if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+      if (call == "fsync") flushed.insert(status.st_ino);
+      if (call == "unlink" && FileBytes(path) == run.original) {
+        backup_flushed = flushed.count(status.st_ino) > 0;
+      }
+      return 0;
+    });
+    ASSERT_FALSE(run.Run()) << c.save_at_start << c.save_at_end;
+    files::SetFaultHook({});
+    if (c.save_at_end) {
+      struct stat status {};
+      ASSERT_EQ(::stat(run.backup.c_str(), &status), 0) << c.save_at_start;
+      EXPECT_EQ(FileBytes(run.backup), run.original) << c.save_at_start;
+      backup_flushed = flushed.count(status.st_ino) > 0;
+    }
+    ASSERT_TRUE(backup_flushed) << c.save_at_start << c.save_at_end;
+    EXPECT_EQ(*backup_flushed || backup_name_flushed, c.flushed)
+        << c.save_at_start << c.save_at_end;
+    EXPECT_TRUE(run.LeftScratch().empty()) << c.save_at_start << c.save_at_end;
+  }
 }
 
 // Mended: any name gets a backup, its extension replaced by ".bak" or one

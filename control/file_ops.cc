@@ -199,8 +199,8 @@ void RemoveScratchFiles(const std::string& prefix) {
   }
 }
 
-std::string CopyToScratch(const std::string& from, const std::string& to,
-                          const std::string& prefix) {
+std::string CopyToScratch(const std::string& from, const std::string& to, const std::string& prefix,
+                          Flushing flushing) {
   dao::FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) Fail(kMsgCannotOpen, from, errno);
   struct stat status {};
@@ -214,7 +214,7 @@ std::string CopyToScratch(const std::string& from, const std::string& to,
   if (::fchmod(destination.get(), status.st_mode & 07777) != 0) {
     Fail(kMsgCannotSetMode, to, errno);
   }
-  Flush(destination.get(), to);
+  if (flushing == Flushing::kFlushed) Flush(destination.get(), to);
   if (destination.Close() != 0) Fail(kMsgCannotWrite, to, errno);
   cleanup.Release();
   return temporary;
@@ -234,6 +234,12 @@ std::string CopyToFreeName(const std::string& from, const std::string& folder,
   const std::string temporary = CopyToScratch(from, first, ScratchPrefixFor(from));
   TemporaryFile cleanup(temporary);
   return LinkAtFreeName(temporary, folder, name_for);
+}
+
+void FlushFile(const std::string& path) {
+  dao::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail(kMsgCannotOpen, path, errno);
+  Flush(fd.get(), path);
 }
 
 std::string LinkAtFreeName(const std::string& path, const std::string& folder,

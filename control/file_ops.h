@@ -30,10 +30,17 @@ void CopyFile(const std::string& from, const std::string& to);
 std::string CopyToFreeName(const std::string& from, const std::string& folder,
                            const std::function<std::string(int attempt)>& name_for);
 
-// Copies from, flushed and with its mode, to a new file prefix + six
-// random characters, made for the file to; returns its path.
-std::string CopyToScratch(const std::string& from, const std::string& to,
-                          const std::string& prefix);
+// kUnflushed: a copy only the run itself reads, which a crash may leave
+// half written; the next run removes it as a scratch file.
+enum class Flushing { kFlushed, kUnflushed };
+
+// Copies from, with its mode, to a new file prefix + six random
+// characters, made for the file to; returns its path.
+std::string CopyToScratch(const std::string& from, const std::string& to, const std::string& prefix,
+                          Flushing flushing = Flushing::kFlushed);
+
+// Flushes the file at path to the disk.
+void FlushFile(const std::string& path);
 
 // Gives the file at path, which stays, a second name in folder: the first
 // of name_for(0), name_for(1), ... that no file holds yet. Returns it.
