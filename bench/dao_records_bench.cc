@@ -136,6 +136,20 @@ void Run(int64_t rows, const fs::path& dir) {
          db->Exec("UPDATE T SET b = dbu_convert(a, 4, 4, 0, 0)");
        },
        [](const std::string& copy) { Shell(copy, "UPDATE T SET b = CAST(a AS INTEGER)"); }},
+      {"rebuild copy, text into Long",
+       [](const std::string& copy) {
+         auto db = OpenDatabaseFile(copy, true, false, Secret());
+         RegisterConvertFunction(*db);
+         db->Exec(
+             "BEGIN; CREATE TABLE N (id INTEGER PRIMARY KEY, b INT);"
+             " INSERT INTO N (id, b) SELECT id, dbu_convert(a, 4, 4, 0, 0, 2, rowid) FROM T;"
+             " COMMIT");
+       },
+       [](const std::string& copy) {
+         Shell(copy,
+               "BEGIN; CREATE TABLE N (id INTEGER PRIMARY KEY, b INT);"
+               " INSERT INTO N (id, b) SELECT id, CAST(a AS INTEGER) FROM T; COMMIT");
+       }},
       {"compaction into format 4",
        [&](const std::string& copy) {
          DBEngine engine;

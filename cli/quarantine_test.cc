@@ -193,6 +193,13 @@ TEST(QuarantineCases, LostValuesAreKeptAsStored) {
        " ORDER BY rowid",
        {"'a'|1.5|integer|9223372036854775807", "'b'|2.0|real|-0.25", "'c'|3.0|text|'12'",
         "'d'|4.0|text|''", "'e'|5.0|blob|X'00FF'", "'f'|6.0|blob|X''"}},
+      {"deleted field of a table named as the quarantine's own temporary ones",
+       "CREATE TABLE dbu_rows(id INTEGER PRIMARY KEY); CREATE TABLE dbu_named(id INTEGER PRIMARY "
+       "KEY);",
+       "CREATE TABLE dbu_rows(id INTEGER PRIMARY KEY, x); INSERT INTO dbu_rows VALUES (1, 'a');"
+       "CREATE TABLE dbu_named(id INTEGER PRIMARY KEY, x); INSERT INTO dbu_named VALUES (2, 'b');",
+       "SELECT dbu_reason, id, x FROM dbu_rows UNION ALL SELECT dbu_reason, id, x FROM dbu_named",
+       {"deletion of field x|1|a", "deletion of field x|2|b"}},
       {"deleted field, no key",
        "CREATE TABLE N(a TEXT);",
        "CREATE TABLE N(a TEXT, b INT); INSERT INTO N VALUES ('p', 1), ('q', NULL), ('r', 3);"
@@ -257,6 +264,16 @@ TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
         "relation Pwe\"ird|'2'|'8'|real|-2.5", "relation Pwe\"ird|'3'|'7'|text|'04'",
         "relation Pwe\"ird|'4'|'6'|blob|X'00'", "relation Pwe\"ird|'5'|'5'|blob|X''",
         "relation Pwe\"ird|'6'|'4'|null|NULL"}},
+      {"tables named as the quarantine's own temporary ones",
+       "CREATE TABLE dbu_named(a INT, p INTEGER REFERENCES P(id));"
+       "CREATE TABLE dbu_rows(a INT, p INTEGER REFERENCES P(id));",
+       "CREATE TABLE dbu_named(a TEXT, p TEXT); INSERT INTO dbu_named VALUES ('01', '9'), ('2', "
+       "'1');"
+       "CREATE TABLE dbu_rows(a TEXT, p TEXT); INSERT INTO dbu_rows VALUES ('03', '8'), ('4', "
+       "'1');",
+       "SELECT dbu_reason, quote(a), quote(p) FROM dbu_named UNION ALL"
+       " SELECT dbu_reason, quote(a), quote(p) FROM dbu_rows",
+       {"relation Pdbu_named|'01'|'9'", "relation Pdbu_rows|'03'|'8'"}},
       {"no key, rowids kept, a field converted, then a new relation; a WAL file",
        "CREATE TABLE T(a INT, p INTEGER REFERENCES P(id));",
        "PRAGMA journal_mode = WAL; CREATE TABLE T(a TEXT, p TEXT);"

@@ -54,11 +54,12 @@ Connection& Quarantine::Open() {
 std::string Quarantine::Prepared(const std::string& table, const Statement& rows, int first,
                                  const std::string& source) {
   Connection& connection = Open();
-  const std::string name = QuoteIdentifier(table);
+  // Named in main: a temporary table of the same name would come first.
+  const std::string name = "main." + QuoteIdentifier(table);
   connection.Exec("CREATE TABLE IF NOT EXISTS " + name + " (" + QuoteIdentifier(kQuarantineReason) +
                   ", " + QuoteIdentifier(kQuarantineTime) + ")");
   std::set<std::string> present;
-  auto columns = connection.Prepare("SELECT name FROM pragma_table_info(?1)");
+  auto columns = connection.Prepare("SELECT name FROM pragma_table_info(?1, 'main')");
   columns.BindText(1, table);
   while (columns.Step()) present.insert(columns.Text(0));
   std::string names = QuoteIdentifier(kQuarantineReason) + ", " + QuoteIdentifier(kQuarantineTime);
