@@ -57,21 +57,14 @@ void Catalog::BuildIndex(const std::string& table, const IndexSpec& index) {
   ExecSingle(CreateIndexSql(table, index));
 }
 
-std::string Catalog::FreePhysicalName(const std::string& name, const std::string& table) const {
+// Inside a change within another, the outer one may have changed the model
+// already: its names are read afresh.
+std::string Catalog::FreePhysicalName(const std::string& name, const std::string& table) {
+  if (savepoint_depth_ > 1) names_.Forget();
   auto taken = [&](const std::string& candidate) {
     auto stmt = connection_.Prepare("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
     stmt.BindText(1, candidate);
-    if (stmt.Step()) return true;
-    for (const auto& t : tables_) {
-      if (SameName(t->spec.name, candidate)) return true;
-      for (const auto& index : t->spec.indexes) {
-        if (SameName(index.physical_name.empty() ? index.name : index.physical_name, candidate) &&
-            !index.primary && !index.virtual_only && !index.from_constraint) {
-          return true;
-        }
-      }
-    }
-    return false;
+    return stmt.Step() || names_.Taken(tables_.list(), candidate);
   };
   if (!taken(name) && name.rfind("sqlite_", 0) != 0) return "";
   std::string base = name + " (" + table + ")";

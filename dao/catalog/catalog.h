@@ -25,6 +25,7 @@
 #include "dao/catalog/table_changes.h"
 #include "dao/catalog/table_extras.h"
 #include "dao/catalog/table_rebuild.h"
+#include "dao/catalog/taken_names.h"
 #include "dao/convert/value_conversion.h"
 #include "dao/model/bulk_work.h"
 #include "dao/model/table_spec.h"
@@ -159,7 +160,7 @@ class Catalog {
   friend class TableExtras;
   friend class TableRebuild;
   class Change;
-  std::string FreePhysicalName(const std::string& name, const std::string& table) const;
+  std::string FreePhysicalName(const std::string& name, const std::string& table);
   bool Any(const std::string& sql);
   bool TryNative(const std::string& sql);
   void ExecSingle(const std::string& sql);
@@ -169,6 +170,8 @@ class Catalog {
   Connection& connection_;
   NamedStates<TableState> tables_;
   NamedStates<RelationState> relations_;
+  // The model's names a new index must not take, kept across changes that say what they add.
+  TakenNames names_;
   int64_t next_uid_ = 1;
   bool in_transaction_ = false;
   int64_t rows_copied_ = 0;

@@ -42,6 +42,8 @@ std::string TypeWordsOf(const FieldSpec& field);
 // One change to the file, all or nothing: a savepoint around it, and
 // foreign keys not enforced while it runs (a dropped table must not
 // cascade). Outside the run's transaction the setting comes back after.
+// The model's taken names are read afresh after it, unless it was done and
+// said it told them all it added (KeepNames).
 class Catalog::Change {
  public:
   explicit Change(Catalog& catalog)
@@ -54,6 +56,7 @@ class Catalog::Change {
   Change(const Change&) = delete;
   Change& operator=(const Change&) = delete;
   ~Change() {
+    if (!done_ || !names_kept_) catalog_.names_.Forget();
     try {
       if (done_) {
         savepoint_.Release();
@@ -70,6 +73,7 @@ class Catalog::Change {
     --catalog_.savepoint_depth_;
   }
   void Done() { done_ = true; }
+  void KeepNames() { names_kept_ = true; }
 
  private:
   // Outside the run's transaction and any other change, keys go off for this one.
@@ -85,6 +89,7 @@ class Catalog::Change {
   // The rows come back from before the change, with their way back.
   RowOrigins origins_;
   bool done_ = false;
+  bool names_kept_ = false;
 };
 
 }  // namespace dbupdate::dao

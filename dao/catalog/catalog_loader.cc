@@ -10,6 +10,7 @@ namespace dbupdate::dao {
 
 void CatalogLoader::Load() {
   SchemaModel model = ReadSchema(catalog_.connection_, catalog_.next_uid_);
+  catalog_.names_.Forget();
   catalog_.tables_.clear();
   catalog_.relations_.clear();
   for (auto& table : model.tables) {
@@ -39,6 +40,7 @@ void CatalogLoader::Reload() {
 
 void CatalogLoader::ShowSystemTable() {
   if (catalog_.FindTable(kSystemTable)) return;
+  catalog_.names_.Forget();
   int64_t uid = catalog_.next_uid_;
   SchemaModel model = ReadSchema(catalog_.connection_, uid);
   for (auto& table : model.tables) {
@@ -73,6 +75,7 @@ void CatalogLoader::RefreshFromFile(TableState& table) {
       index.uid = old ? old->uid : catalog_.next_uid_++;
     }
     table.spec = std::move(fresh);
+    catalog_.names_.Forget();
   }
 }
 

@@ -221,6 +221,122 @@ TEST_F(CatalogTest, ANewTableOfARolledBackRunLeavesNoTrace) {
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM sqlite_schema WHERE name = 'n'"), 0);
 }
 
+// An index takes its own name in the file unless something there, or a
+// table or index of the run still waiting to be written, has it already
+// (without regard to case); then the name is made from its table's, and
+// numbered when the table is written.
+struct IndexNameCase {
+  const char* name;
+  std::function<void(SqliteDatabase&)> steps;
+  const char* index_names;  // of the committed file, by name: "index on table"
+};
+
+std::shared_ptr<TableDef> AppendNewTable(SqliteDatabase& db, const std::string& name) {
+  auto t = db.CreateTableDef(name);
+  t->Fields().Append(t->CreateField("x", dbLong));
+  db.TableDefs().Append(t);
+  return t;
+}
+
+void AppendNewIndex(SqliteDatabase& db, const std::string& table, const std::string& name) {
+  auto t = db.TableDefs().Item(table);
+  t->Indexes().Append(NewIndex(*t, name, {"x"}, false, false));
+}
+
+TEST_F(CatalogTest, AnIndexAvoidsEveryNameTakenAndOnlyThose) {
+  const IndexNameCase cases[] = {
+      {"an index of a new table",
+       [](SqliteDatabase& db) {
+         AppendNewTable(db, "A");
+         AppendNewIndex(db, "A", "ByX");
+         AppendNewIndex(db, "keep", "byx");
+       },
+       "ByX on A, byx (keep) on keep, keptx on keep"},
+      {"a new table",
+       [](SqliteDatabase& db) {
+         AppendNewTable(db, "Idx");
+         AppendNewIndex(db, "keep", "IDX");
+       },
+       "IDX (keep) on keep, keptx on keep"},
+      {"an index of the file",
+       [](SqliteDatabase& db) {
+         AppendNewTable(db, "B");
+         AppendNewIndex(db, "B", "KEPTX");
+       },
+       "KEPTX (B) 2 on B, keptx on keep"},
+      {"an index deleted before",
+       [](SqliteDatabase& db) {
+         AppendNewTable(db, "A");
+         AppendNewIndex(db, "A", "ByX");
+         db.TableDefs().Item("A")->Indexes().Delete("ByX");
+         AppendNewIndex(db, "keep", "ByX");
+       },
+       "ByX on keep, keptx on keep"},
+      {"a table renamed before",
+       [](SqliteDatabase& db) {
+         AppendNewTable(db, "Old");
+         db.TableDefs().Item("Old")->SetName("Gone");
+         AppendNewIndex(db, "keep", "old");
+         AppendNewIndex(db, "keep", "gone");
+       },
+       "gone (keep) on keep, keptx on keep, old on keep"},
+      {"an index refused before",
+       [](SqliteDatabase& db) {
+         auto keep = db.TableDefs().Item("keep");
+         EXPECT_EQ(
+             ErrorOf([&] { keep->Indexes().Append(NewIndex(*keep, "Once", {"x"}, false, true)); }),
+             3022);
+         AppendNewIndex(db, "keep", "once");
+       },
+       "keptx on keep, once on keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path_ = dir_.File(std::string(c.name) + ".db");
+    testing::RunShell(path_,
+                      "CREATE TABLE keep (x INT); CREATE INDEX keptx ON keep (x);"
+                      " INSERT INTO keep VALUES (1), (1);");
+    auto db = Open();
+    db->BeginTransaction();
+    c.steps(*db);
+    db->CommitTransaction();
+    auto names = db->connection().Prepare(
+        "SELECT group_concat(name || ' on ' || tbl_name, ', ') FROM (SELECT name, tbl_name FROM"
+        " sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)");
+    names.Step();
+    EXPECT_EQ(names.Text(0), c.index_names);
+  }
+}
+
+// A table's foreign keys follow its relations through every change, so
+// its rebuild writes them as they then are.
+TEST_F(CatalogTest, ARebuildWritesTheKeysTheRelationsThenHave) {
+  auto db = Open();
+  db->BeginTransaction();
+  for (const char* name : {"P", "C", "D"}) {
+    auto t = AppendNewTable(*db, name);
+    t->Indexes().Append(NewIndex(*t, "PrimaryKey", {"x"}, true, true));
+  }
+  db->TableDefs().Item("C")->Fields().Append(db->TableDefs().Item("C")->CreateField("p", dbLong));
+  db->TableDefs().Item("D")->Fields().Append(db->TableDefs().Item("D")->CreateField("p", dbLong));
+  db->Relations().Append(NewRelation(*db, "PC", "P", "C", "x", "p"));
+  db->Relations().Append(NewRelation(*db, "PD", "P", "D", "x", "p"));
+  db->FlushTable("C");
+  db->FlushTable("D");
+  db->TableDefs().Item("C")->SetName("Renamed");
+  db->TableDefs().Item("Renamed")->Fields().Item("p")->SetValidationRule("\"p\" > 0");
+  db->FlushTable("Renamed");
+  db->Relations().Delete("PD");
+  db->TableDefs().Item("D")->Fields().Item("p")->SetValidationRule("\"p\" > 0");
+  db->CommitTransaction();
+  EXPECT_EQ(Scalar(*db,
+                   "SELECT count(*) FROM pragma_foreign_key_list('Renamed')"
+                   " WHERE \"table\" = 'P'"),
+            1);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM pragma_foreign_key_list('D')"), 0);
+  EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%CHECK%'"), 2);
+}
+
 constexpr const char* kDependants = R"sql(
 CREATE TABLE parent (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT);
 CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INT REFERENCES parent (id) ON DELETE CASCADE ON UPDATE CASCADE);

@@ -171,6 +171,11 @@ void IndexChanges::Add(TableState& table, IndexSpec& index, bool rebuild) {
     catalog_.rows_copied_ = copied_before;
     throw;
   }
+  // A rebuild may have given the table's indexes other names.
+  if (!rebuild) {
+    catalog_.names_.AddIndex(index);
+    change.KeepNames();
+  }
   change.Done();
 }
 

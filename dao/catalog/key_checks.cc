@@ -10,14 +10,26 @@
 
 namespace dbupdate::dao {
 
-std::vector<const RelationSpec*> KeyChecks::KeysOf(const std::string& table) const {
-  std::vector<const RelationSpec*> keys;
-  for (const auto& relation : catalog_.relations_) {
-    if (relation->spec.foreign_table == table && !IsStoredRelation(relation->spec)) {
-      keys.push_back(&relation->spec);
+const KeyChecks::ByTable& KeyChecks::Lookup(const std::string& table) const {
+  const auto& relations = catalog_.relations_;
+  if (!by_table_built_ || by_table_version_ != relations.version()) {
+    by_table_.clear();
+    for (const auto& relation : relations) {
+      const RelationSpec& r = relation->spec;
+      if (IsStoredRelation(r)) continue;
+      by_table_[r.foreign_table].keys.push_back(&r);
+      if (r.foreign_table != r.table) by_table_[r.table].referred_to.push_back(&r);
     }
+    by_table_version_ = relations.version();
+    by_table_built_ = true;
   }
-  return keys;
+  static const ByTable kNone;
+  auto found = by_table_.find(table);
+  return found == by_table_.end() ? kNone : found->second;
+}
+
+std::vector<const RelationSpec*> KeyChecks::KeysOf(const std::string& table) const {
+  return Lookup(table).keys;
 }
 
 // A table stands as the model shows it when it waits for no rebuild; the
@@ -55,10 +67,8 @@ std::vector<std::string> KeyChecks::CheckedAfterRebuild(const TableState& table,
   for (const auto& [waiting_table, broken_before] : catalog_.keys_.unchecked())
     candidates.push_back(waiting_table);
   if (!keys_met) candidates.push_back(name);
-  for (const auto& relation : catalog_.relations_) {
-    const RelationSpec& r = relation->spec;
-    if (r.table != name || IsStoredRelation(r) || r.foreign_table == name) continue;
-    if (!ValuesKept(table, r)) candidates.push_back(r.foreign_table);
+  for (const RelationSpec* r : Lookup(name).referred_to) {
+    if (!ValuesKept(table, *r)) candidates.push_back(r->foreign_table);
   }
   std::vector<std::string> checked;
   for (const auto& candidate : candidates) {

@@ -2,8 +2,11 @@
 // name kept in step with every change made through this list, so a schema
 // of many objects is searched in constant time. A state whose name changes
 // is passed to Renamed; of two states with one name the earlier is found.
+// version() moves with every change to the list, and with Changed(), which
+// says a state's spec was changed in place.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,6 +27,8 @@ class NamedStates {
   bool empty() const { return list_.empty(); }
   const Ptr& operator[](size_t index) const { return list_[index]; }
   const Ptr& back() const { return list_.back(); }
+  uint64_t version() const { return version_; }
+  void Changed() { ++version_; }
 
   Ptr Find(const std::string& name) const {
     auto found = by_name_.find(name);
@@ -31,21 +36,25 @@ class NamedStates {
   }
 
   void push_back(Ptr state) {
+    ++version_;
     by_name_.emplace(state->spec.name, state);
     list_.push_back(std::move(state));
   }
   void pop_back() { erase(list_.end() - 1); }
   void erase(const_iterator position) {
     const Ptr state = *position;
+    ++version_;
     list_.erase(position);
     Forget(*state, state->spec.name);
   }
   void clear() {
+    ++version_;
     list_.clear();
     by_name_.clear();
   }
   // After state's name changed from old_name.
   void Renamed(const State& state, const std::string& old_name) {
+    ++version_;
     Forget(state, old_name);
     auto found = by_name_.find(state.spec.name);
     if (found == by_name_.end() || Position(*found->second) > Position(state)) {
@@ -80,6 +89,7 @@ class NamedStates {
 
   std::vector<Ptr> list_;
   std::unordered_map<std::string, Ptr> by_name_;
+  uint64_t version_ = 0;
 };
 
 }  // namespace dbupdate::dao

@@ -133,6 +133,8 @@ void RelationChanges::AppendEnforced(RelationSpec relation, const Sides& sides) 
     foreign.spec.indexes.pop_back();
     throw;
   }
+  catalog_.names_.AddIndex(index);
+  change.KeepNames();
   change.Done();
   // The rebuild need not search again for what was just searched.
   catalog_.keys_.NoteNoOrphans(state->spec.foreign_table, state->spec.table, state->spec.fields);

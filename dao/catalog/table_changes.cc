@@ -24,6 +24,7 @@ void TableChanges::Append(TableSpec spec) {
   state->spec = std::move(spec);
   Catalog::Change change(catalog_);
   Create(state, hidden);
+  change.KeepNames();
   change.Done();
 }
 
@@ -104,6 +105,7 @@ void TableChanges::Create(const std::shared_ptr<TableState>& state, bool hidden)
     catalog_.tables_.pop_back();
     throw;
   }
+  catalog_.names_.AddTable(state->spec);
 }
 
 void TableChanges::Delete(const std::string& name) {
@@ -188,6 +190,7 @@ void TableChanges::Rename(TableState& table, const std::string& name) {
   catalog_.keys_.RenameTable(old, name);
   catalog_.origins_.Renamed(old, name);
   for (auto& [spec, changed] : renamed) *spec = std::move(changed);
+  catalog_.relations_.Changed();
 }
 
 }  // namespace dbupdate::dao

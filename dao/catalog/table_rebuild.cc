@@ -158,6 +158,8 @@ void TableRebuild::ReclaimIndexNames(TableState& table) {
   SystemTable system(catalog_.connection_);
   for (auto& index : table.spec.indexes) {
     if (index.physical_name.empty()) continue;
+    // The rebuild has changed the model since the names were last read.
+    catalog_.names_.Forget();
     std::string physical = catalog_.FreePhysicalName(index.name, table.spec.name);
     if (physical == index.physical_name) continue;
     system.Erase(kIndexKind, table.spec.name,
