@@ -5,18 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_fixture.h"
 #include "tests/support/error_from.h"
 #include "tests/support/temp_dir.h"
 
 namespace dbupdate::dao {
 namespace {
-
-std::vector<std::string> Texts(Connection& db, const std::string& sql) {
-  auto rows = db.Prepare(sql);
-  std::vector<std::string> out;
-  while (rows.Step()) out.push_back(rows.Text(0));
-  return out;
-}
 
 // Copies what rows yields of its two columns, from column first on, into
 // the reader's table "copied" through one INSERT ... SELECT.
@@ -47,11 +41,13 @@ class RowsTableTest : public ::testing::Test {
 // Every storage type arrives as it was stored, bytes and all: a text that
 // reads as a number stays a text, an empty blob stays a blob.
 TEST_F(RowsTableTest, ValuesArriveWithTheirStorageTypes) {
-  const std::string shown = "SELECT n || '|' || typeof(v) || '|' || quote(v) FROM ";
+  const std::string shown = "SELECT n, typeof(v), quote(v) FROM ";
   auto rows = source_->Prepare("SELECT n, v FROM T ORDER BY n");
   CopyInto(*reader_, rows);
-  EXPECT_EQ(Texts(*reader_, shown + "copied ORDER BY n"), Texts(*source_, shown + "T ORDER BY n"));
-  EXPECT_EQ(Texts(*reader_, "SELECT count(*) FROM copied"), std::vector<std::string>{"11"});
+  EXPECT_EQ(testing::QueryFile(dir_.File("reader.db"), shown + "copied ORDER BY n"),
+            testing::QueryFile(dir_.File("source.db"), shown + "T ORDER BY n"));
+  EXPECT_EQ(testing::QueryFile(dir_.File("reader.db"), "SELECT count(*) FROM copied"),
+            std::vector<std::string>{"11"});
 }
 
 // A statement already stepped onto a row is read from that row, none
@@ -76,7 +72,8 @@ TEST_F(RowsTableTest, ReadsTheRowsLeftFromTheCurrentOne) {
     auto rows = source_->Prepare("SELECT n, v FROM T WHERE n <= 3 ORDER BY n");
     for (int i = 0; i < c.stepped; ++i) ASSERT_TRUE(rows.Step());
     CopyInto(*reader_, rows, c.first);
-    EXPECT_EQ(Texts(*reader_, "SELECT quote(n) || '|' || quote(v) FROM copied ORDER BY rowid"),
+    EXPECT_EQ(testing::QueryFile(dir_.File("reader.db"),
+                                 "SELECT quote(n), quote(v) FROM copied ORDER BY rowid"),
               c.copied)
         << c.stepped << " " << c.first;
     EXPECT_EQ(testing::ErrorNumberOf([&] { reader_->Exec("SELECT * FROM temp.dbu_rows"); }),
@@ -101,7 +98,8 @@ TEST_F(RowsTableTest, AFailureOfTheRowsReadIsTheirOwn) {
   EXPECT_EQ(error.number(), expected.number());
   EXPECT_EQ(error.description(), expected.description());
   reader_->Exec("ROLLBACK");
-  EXPECT_EQ(Texts(*reader_, "SELECT count(*) FROM copied"), std::vector<std::string>{"0"});
+  EXPECT_EQ(testing::QueryFile(dir_.File("reader.db"), "SELECT count(*) FROM copied"),
+            std::vector<std::string>{"0"});
 }
 
 }  // namespace
