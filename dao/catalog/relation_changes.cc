@@ -22,11 +22,8 @@ void RelationChanges::Append(RelationSpec relation) {
 
 RelationChanges::Sides RelationChanges::Checked(const RelationSpec& relation) const {
   if (relation.name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
-  for (const auto& other : catalog_.relations_) {
-    if (SameName(other->spec.name, relation.name)) {
-      Fail(kErrObjectExists, "Object '" + relation.name + "' already exists.");
-    }
-  }
+  if (catalog_.relations_.HasIgnoringCase(relation.name))
+    Fail(kErrObjectExists, "Object '" + relation.name + "' already exists.");
   Sides sides{
       catalog_.FindTable(relation.table), catalog_.FindTable(relation.foreign_table), {}, {}};
   if (!sides.primary)
@@ -92,8 +89,10 @@ void RelationChanges::CheckNoOrphans(const RelationSpec& relation, const Sides& 
     if (!match.empty()) match += " AND ";
     match += "p." + QuoteIdentifier(pair.name) + " = f." + QuoteIdentifier(pair.foreign_name);
   }
-  // Rows just cleared of their orphans need no second search.
-  if (!catalog_.keys_.KnownWithoutOrphans(relation.foreign_table, relation.table,
+  // Rows just cleared of their orphans, or none at all in a table not yet
+  // written, need no search.
+  if (!sides.foreign->unstored &&
+      !catalog_.keys_.KnownWithoutOrphans(relation.foreign_table, relation.table,
                                           relation.fields) &&
       catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(*sides.foreign) + " AS f WHERE " +
                    NullTest(sides.own, " IS NOT NULL", " AND ").insert(0, "") +

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dao/model/objects.h"
+#include "dao/model/sparse_text.h"
 
 namespace dbupdate::dao {
 
@@ -29,15 +30,15 @@ struct FieldSpec {
   // the layer's own is written NOT NULL.
   bool key_without_not_null = false;
   bool allow_zero_length = true;
-  std::string validation_rule;  // CHECK expression, verbatim
-  std::string validation_text;  // that CHECK's constraint name
+  SparseText validation_rule;  // CHECK expression, verbatim
+  SparseText validation_text;  // that CHECK's constraint name
   // Unappended fields only: where Append places the field; unset, at the end.
   std::optional<int16_t> ordinal;
   // The declared type exactly as written (quotes and blanks kept; "" for a
   // column declared without one), kept through rebuilds; none for a field
   // made through the layer, written from Type and Size.
   std::optional<std::string> declared_type;
-  std::string collate;
+  SparseText collate;
 };
 
 struct IndexFieldSpec {
