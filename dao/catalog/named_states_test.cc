@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,32 @@ TEST_F(NamedStatesTest, ARenamedStateIsFoundByItsNewNameOnly) {
     EXPECT_EQ(states_.Find(test.name), test.found) << test.to << " then " << test.name;
   }
   EXPECT_EQ(states_.Find("z"), a);
+}
+
+// A name is there without regard to case while any state has it, however
+// the list changed since.
+TEST_F(NamedStatesTest, ANameIsThereIgnoringCaseWhileAnyStateHasIt) {
+  auto a = Add("Ab");
+  auto second = Add("aB");
+  auto c = Add("c");
+  const struct {
+    std::function<void()> change;
+    const char* name;
+    bool there;
+  } cases[] = {
+      {[] {}, "AB", true},
+      {[&] { states_.erase(states_.begin()); }, "ab", true},
+      {[&] { Rename(*second, "d"); }, "ab", false},
+      {[] {}, "D", true},
+      {[&] { Rename(*c, "AB"); }, "ab", true},
+      {[] {}, "c", false},
+      {[&] { states_.pop_back(); }, "aB", false},
+      {[&] { states_.clear(); }, "d", false},
+  };
+  for (const auto& test : cases) {
+    test.change();
+    EXPECT_EQ(states_.HasIgnoringCase(test.name), test.there) << test.name;
+  }
 }
 
 }  // namespace

@@ -22,11 +22,8 @@ void RelationChanges::Append(RelationSpec relation) {
 
 RelationChanges::Sides RelationChanges::Checked(const RelationSpec& relation) const {
   if (relation.name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
-  for (const auto& other : catalog_.relations_) {
-    if (SameName(other->spec.name, relation.name)) {
-      Fail(kErrObjectExists, "Object '" + relation.name + "' already exists.");
-    }
-  }
+  if (catalog_.relations_.HasIgnoringCase(relation.name))
+    Fail(kErrObjectExists, "Object '" + relation.name + "' already exists.");
   Sides sides{
       catalog_.FindTable(relation.table), catalog_.FindTable(relation.foreign_table), {}, {}};
   if (!sides.primary)

@@ -30,11 +30,8 @@ void TableChanges::Append(TableSpec spec) {
 
 void TableChanges::CheckNew(TableSpec& spec) const {
   if (spec.name.empty()) Fail(kErrInvalidName, "'' isn't a valid name.");
-  for (const auto& table : catalog_.tables_) {
-    if (SameName(table->spec.name, spec.name)) {
-      Fail(kErrTableExists, "Table '" + spec.name + "' already exists.");
-    }
-  }
+  if (catalog_.tables_.HasIgnoringCase(spec.name))
+    Fail(kErrTableExists, "Table '" + spec.name + "' already exists.");
   if (catalog_.schema_format() < 4) {
     Fail(kErrFormatRefuses,
          "This property isn't supported for external data sources or for databases created with a "

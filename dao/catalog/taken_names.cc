@@ -1,21 +1,9 @@
 #include "dao/catalog/taken_names.h"
 
+#include "common/text.h"
 #include "dao/catalog/catalog.h"
 
 namespace dbupdate::dao {
-namespace {
-
-// ASCII letters without case, as SQLite compares names.
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return folded;
-}
-
-}  // namespace
-
 const std::string* StoredIndexName(const IndexSpec& index) {
   if (index.primary || index.virtual_only || index.from_constraint) return nullptr;
   return index.physical_name.empty() ? &index.name : &index.physical_name;
@@ -28,7 +16,7 @@ bool TakenNames::Taken(const std::vector<std::shared_ptr<TableState>>& tables,
     model_built_ = true;
     for (const auto& table : tables) AddTable(table->spec);
   }
-  return model_.count(Folded(name)) != 0;
+  return model_.count(FoldedCase(name)) != 0;
 }
 
 void TakenNames::AddTable(const TableSpec& table) {
@@ -41,7 +29,7 @@ void TakenNames::AddIndex(const IndexSpec& index) {
 }
 
 void TakenNames::Add(std::string_view name) {
-  if (model_built_) ++model_[Folded(name)];
+  if (model_built_) ++model_[FoldedCase(name)];
 }
 
 }  // namespace dbupdate::dao

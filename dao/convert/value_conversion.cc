@@ -86,7 +86,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // One pass over the text; the digits of a whole number are summed as they
 // go, so the common case never reads the text twice.
 std::optional<Number> ReadNumber(std::string_view text) {
-  text = Trimmed(text);
+  // Most texts have no blank at either end: they are not searched for one.
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (!text.empty() && (blank(text.front()) || blank(text.back()))) text = Trimmed(text);
   std::size_t pos = 0;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -504,6 +506,15 @@ void NoteLoss(ConversionCounts& counts, int argc, sqlite3_value** argv, bool nul
   (nulled ? field.nulled_keys : field.cut_keys).insert(std::move(key));
 }
 
+// Into a date field every form of date SQLite reads; made in place, as
+// the function makes one for every row it copies.
+Conversion ConvertArgument(const ValueRef& value, const FieldShape& field) {
+  if (field.type != dbDate || value.kind == ValueRef::Kind::kNull)
+    return ConvertToType(value, field);
+  auto date = DateFromSqliteForm(value, field.date_only);
+  return date ? Conversion{Value(std::move(*date))} : Conversion{Value(), kConversionError};
+}
+
 void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   auto& counts = **static_cast<std::shared_ptr<ConversionCounts>*>(sqlite3_user_data(context));
   if (argc != 5 && argc < 7) {
@@ -523,13 +534,7 @@ void ConvertFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_null(context);
     return;
   }
-  Conversion conversion;
-  if (field.type == dbDate && value.kind != ValueRef::Kind::kNull) {
-    auto date = DateFromSqliteForm(value, field.date_only);
-    conversion = date ? Conversion{Value(std::move(*date))} : Conversion{Value(), kConversionError};
-  } else {
-    conversion = ConvertToType(value, field);
-  }
+  const Conversion conversion = ConvertArgument(value, field);
   if (conversion.error == kConversionError) {
     ++counts.unconvertible;
     NoteLoss(counts, argc, argv, true);

@@ -35,6 +35,13 @@ TEST(ValueConversionTest, ConvertsNumbersAndTextsAsTheDesktopEngine) {
   ExpectConversions({
       // texts into numbers: blanks, sign, decimals, exponent
       {"  42 ", Shape(dbLong), int64_t{42}, 0},
+      // blanks at one end only, tabs, nothing but blanks, a blank inside
+      {" 42", Shape(dbLong), int64_t{42}, 0},
+      {"42\t", Shape(dbLong), int64_t{42}, 0},
+      {"\t-5 \t", Shape(dbInteger), int64_t{-5}, 0},
+      {"2.5 ", Shape(dbDouble), 2.5, 0},
+      {" \t ", Shape(dbLong), Value(), kConversionError},
+      {"4 2", Shape(dbLong), Value(), kConversionError},
       {"-7", Shape(dbInteger), int64_t{-7}, 0},
       {"+3.25", Shape(dbDouble), 3.25, 0},
       {"1.5e3", Shape(dbDouble), int64_t{1500}, 0},
