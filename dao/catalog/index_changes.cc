@@ -126,7 +126,8 @@ void IndexChanges::CheckNew(TableState& table, IndexSpec& index) {
     Fail(kErrInvalidOperation, "Invalid operation: a primary key holds every row.");
   ValidateIndexTexts(index);
   NormaliseIndex(index);
-  if ((index.primary || index.required) &&
+  // A table not yet written holds no rows to search.
+  if ((index.primary || index.required) && !table.unstored &&
       catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(table) + " WHERE " +
                    NullTest(index.fields, " IS NULL", " OR ") + " LIMIT 1")) {
     Fail(kErrNullInKey, "Index or primary key '" + index.name + "' of table '" + table.spec.name +

@@ -89,8 +89,10 @@ void RelationChanges::CheckNoOrphans(const RelationSpec& relation, const Sides& 
     if (!match.empty()) match += " AND ";
     match += "p." + QuoteIdentifier(pair.name) + " = f." + QuoteIdentifier(pair.foreign_name);
   }
-  // Rows just cleared of their orphans need no second search.
-  if (!catalog_.keys_.KnownWithoutOrphans(relation.foreign_table, relation.table,
+  // Rows just cleared of their orphans, or none at all in a table not yet
+  // written, need no search.
+  if (!sides.foreign->unstored &&
+      !catalog_.keys_.KnownWithoutOrphans(relation.foreign_table, relation.table,
                                           relation.fields) &&
       catalog_.Any("SELECT 1 FROM " + catalog_.RowSource(*sides.foreign) + " AS f WHERE " +
                    NullTest(sides.own, " IS NOT NULL", " AND ").insert(0, "") +
