@@ -5,7 +5,6 @@
 // model then stands.
 #include <string>
 
-#include "dbupdate/error.h"
 #include "engine/actualizador_base.h"
 #include "engine/change_report.h"
 

@@ -21,13 +21,13 @@ void RequireOpen(bool open) {
 
 // ---- TableDefs ----
 
+// Kept while held, as a field's object is: a schema of many tables holds
+// the objects of the tables in use, not one for every table walked past.
 std::shared_ptr<TableDef> TableDefList::ObjectFor(const std::shared_ptr<TableState>& state) {
-  auto& cached = cache_[state.get()];
-  if (!cached) {
-    cached = std::make_shared<TableDefObject>(catalog_, state->spec.name);
-    cached->Attach(state);
-  }
-  return cached;
+  if (auto live = objects_.Find(state.get())) return live;
+  auto made = objects_.Adopt(state.get(), new TableDefObject(catalog_, state->spec.name));
+  made->Attach(state);
+  return made;
 }
 
 std::vector<std::shared_ptr<TableDef>> TableDefList::Current() {
@@ -47,33 +47,24 @@ void TableDefList::AppendMember(const std::shared_ptr<TableDef>& member) {
   auto table = std::dynamic_pointer_cast<TableDefObject>(member);
   if (!table || table->appended()) ThrowInvalidOperation("the table is appended already");
   table->AppendTo(catalog_);
-  cache_[table->state().get()] = table;
+  objects_.Remember(table->state().get(), table);
 }
 
 void TableDefList::DeleteMember(std::string_view name) {
-  auto state = catalog_.FindTable(std::string(name));
   catalog_.table_changes().Delete(std::string(name));
-  if (state) cache_.erase(state.get());
 }
 
-void TableDefList::RefreshMembers() {
-  catalog_.Reload();
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    it = it->second->state()->dropped ? cache_.erase(it) : std::next(it);
-  }
-}
+void TableDefList::RefreshMembers() { catalog_.Reload(); }
 
 // ---- Relations ----
 
 std::shared_ptr<Relation> RelationList::ObjectFor(const std::shared_ptr<RelationState>& state) {
-  auto& cached = cache_[state.get()];
-  if (!cached) {
-    const RelationSpec& spec = state->spec;
-    cached = std::make_shared<RelationObject>(catalog_, spec.name, spec.table, spec.foreign_table,
-                                              spec.attributes);
-    cached->Attach(state);
-  }
-  return cached;
+  if (auto live = objects_.Find(state.get())) return live;
+  const RelationSpec& spec = state->spec;
+  auto made = objects_.Adopt(state.get(), new RelationObject(catalog_, spec.name, spec.table,
+                                                             spec.foreign_table, spec.attributes));
+  made->Attach(state);
+  return made;
 }
 
 RelationList::Ptr RelationList::Item(std::string_view name) const {
@@ -92,21 +83,14 @@ void RelationList::AppendMember(const std::shared_ptr<Relation>& member) {
   auto relation = std::dynamic_pointer_cast<RelationObject>(member);
   if (!relation || relation->appended()) ThrowInvalidOperation("the relation is appended already");
   relation->AppendTo(catalog_);
-  cache_[catalog_.FindRelation(relation->Name()).get()] = relation;
+  objects_.Remember(catalog_.FindRelation(relation->Name()).get(), relation);
 }
 
 void RelationList::DeleteMember(std::string_view name) {
-  auto state = catalog_.FindRelation(std::string(name));
   catalog_.relation_changes().Delete(std::string(name));
-  if (state) cache_.erase(state.get());
 }
 
-void RelationList::RefreshMembers() {
-  catalog_.Reload();
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    it = it->first->dropped ? cache_.erase(it) : std::next(it);
-  }
-}
+void RelationList::RefreshMembers() { catalog_.Reload(); }
 
 // ---- SqliteDatabase ----
 
@@ -352,8 +336,6 @@ const std::string& SqliteDatabase::Path() const { return state_->path; }
 
 void SqliteDatabase::ReadAgain() {
   RequireOpen(state_->open);
-  state_->table_defs.Forget();
-  state_->relations.Forget();
   state_->catalog.Reload();
 }
 

@@ -91,9 +91,9 @@ class SqliteDatabase final : public Database {
   // Values the copies' conversions left null (3421) or cut to size (3163),
   // counted as the rebuilds convert them, since the database was opened.
   ConversionCounts Conversions() const;
-  // The schema read afresh from the file, as a new open would read it; the
-  // objects of what is gone from it go. Only when no table waits for its
-  // rebuild (after a commit): else the model stays as it is.
+  // The schema read afresh from the file, as a new open would read it; an
+  // object held from before reads as gone (3420). Only when no table waits
+  // for its rebuild (after a commit): else the model stays as it is.
   void ReadAgain();
   Connection& connection();
 

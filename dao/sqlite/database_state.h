@@ -2,7 +2,6 @@
 // the two collections over it. Shared by the units that implement it.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ class TableDefList : private Owner<TableDef>, public OwnedCollection<TableDef, T
   using OwnedCollection::Item;
   // Found in the catalog by name, without making an object of every table.
   Ptr Item(std::string_view name) const override;
-  // Before the catalog is read anew: no object of the old model stays for it.
-  void Forget() { cache_.clear(); }
 
  private:
   std::vector<std::shared_ptr<TableDef>> Current() override;
@@ -36,7 +33,7 @@ class TableDefList : private Owner<TableDef>, public OwnedCollection<TableDef, T
   std::shared_ptr<TableDef> ObjectFor(const std::shared_ptr<TableState>& state);
 
   Catalog& catalog_;
-  std::map<const TableState*, std::shared_ptr<TableDefObject>> cache_;
+  LiveObjects<TableDefObject, const TableState*> objects_;
 };
 
 class RelationList : private Owner<Relation>, public OwnedCollection<Relation, RelationCollection> {
@@ -46,8 +43,6 @@ class RelationList : private Owner<Relation>, public OwnedCollection<Relation, R
   using OwnedCollection::Item;
   // Found in the catalog by name, without making an object of every relation.
   Ptr Item(std::string_view name) const override;
-  // Before the catalog is read anew: no object of the old model stays for it.
-  void Forget() { cache_.clear(); }
 
  private:
   std::vector<std::shared_ptr<Relation>> Current() override;
@@ -61,7 +56,7 @@ class RelationList : private Owner<Relation>, public OwnedCollection<Relation, R
   std::shared_ptr<Relation> ObjectFor(const std::shared_ptr<RelationState>& state);
 
   Catalog& catalog_;
-  std::map<const RelationState*, std::shared_ptr<RelationObject>> cache_;
+  LiveObjects<RelationObject, const RelationState*> objects_;
 };
 
 struct SqliteDatabase::State {
