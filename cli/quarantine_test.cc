@@ -274,6 +274,16 @@ TEST(QuarantineCases, RowsConvertedBeforeTheyWentAreKeptAsFound) {
        "SELECT dbu_reason, quote(a), quote(p) FROM dbu_named UNION ALL"
        " SELECT dbu_reason, quote(a), quote(p) FROM dbu_rows",
        {"relation Pdbu_named|'01'|'9'", "relation Pdbu_rows|'03'|'8'"}},
+      // The copy numbers the key afresh, and a new table refers to it: no
+      // number leads back, so the rows are kept as they now are.
+      {"a key numbered afresh and referred to, then a new relation",
+       "CREATE TABLE C(id INTEGER NOT NULL, p INTEGER REFERENCES P(id),"
+       " CONSTRAINT PrimaryKey PRIMARY KEY(id));"
+       "CREATE TABLE G(id INTEGER PRIMARY KEY, c INTEGER REFERENCES C(id));",
+       "CREATE TABLE C(id INTEGER NOT NULL, p INTEGER); INSERT INTO C VALUES (5, 1), (7, 9), (6, "
+       "2);",
+       "SELECT dbu_reason, quote(id), quote(p) FROM C ORDER BY rowid",
+       {"relation PC|2|9"}},
       {"no key, rowids kept, a field converted, then a new relation; a WAL file",
        "CREATE TABLE T(a INT, p INTEGER REFERENCES P(id));",
        "PRAGMA journal_mode = WAL; CREATE TABLE T(a TEXT, p TEXT);"

@@ -56,6 +56,18 @@ std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test
   return sql;
 }
 
+namespace {
+constexpr std::string_view kNumbering = "row_number() OVER (";
+}  // namespace
+
+std::string NumberingFill(bool without_rowid) {
+  std::string fill(kNumbering);
+  fill += without_rowid ? ")" : "ORDER BY rowid)";
+  return fill;
+}
+
+bool IsNumberingFill(const std::string& fill) { return fill.starts_with(kNumbering); }
+
 void NormaliseField(FieldSpec& field) {
   const bool variable =
       IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary;

@@ -24,6 +24,11 @@ std::set<std::string> NameSet(const std::vector<IndexFieldSpec>& fields);
 std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test,
                      const char* joiner);
 
+// The fill of a field numbered afresh by a rebuild: each row's place in the
+// copy, which no expression over the row itself gives back.
+std::string NumberingFill(bool without_rowid);
+bool IsNumberingFill(const std::string& fill);
+
 // What a field's Attributes read back as: its kind of storage, updatable,
 // and auto-increment when asked for.
 void NormaliseField(FieldSpec& field);

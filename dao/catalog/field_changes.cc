@@ -61,8 +61,7 @@ int64_t FieldChanges::Append(TableState& table, FieldSpec field) {
   table.spec.fields.insert(table.spec.fields.begin() + static_cast<std::ptrdiff_t>(position),
                            field);
   if (numbered) {
-    table.fills[field.uid] =
-        table.stored_without_rowid ? "row_number() OVER ()" : "row_number() OVER (ORDER BY rowid)";
+    table.fills[field.uid] = NumberingFill(table.stored_without_rowid);
   }
   try {
     catalog_.extras_.Save(table);

@@ -36,7 +36,8 @@ std::map<std::string, std::string> NewColumns(const RowOrigin& before, const Tab
   std::map<std::string, std::string> columns;
   for (const auto& field : table.spec.fields) {
     const auto fill = table.fills.find(field.uid);
-    if (fill == table.fills.end()) continue;
+    // A number given by the copy is known over no original row.
+    if (fill == table.fills.end() || IsNumberingFill(fill->second)) continue;
     if (!before.changed()) {
       columns[field.name] = fill->second;
     } else if (const auto known = plain.find(fill->second); known != plain.end()) {
