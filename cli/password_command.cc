@@ -14,6 +14,7 @@
 #include "cli/echo_off.h"
 #include "cli/signals.h"
 #include "cli/subcommand.h"
+#include "cli/terminal.h"
 #include "dao/storage/file_descriptor.h"
 #include "dao/storage/file_open.h"
 #include "dao/storage/password_lock.h"
@@ -29,9 +30,9 @@ constexpr const char* kUsage = "usage: dbupdate password [--clear] DATABASE\n";
 struct Interrupted {};
 
 // The controlling terminal, closed on every way out; asks with echo off.
-class Terminal {
+class ControllingTerminal {
  public:
-  Terminal() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC)) {}
+  ControllingTerminal() : fd_(::open("/dev/tty", O_RDWR | O_CLOEXEC)) {}
   bool available() const { return fd_.valid(); }
 
   dao::Secret Ask(const char* prompt) const {
@@ -41,7 +42,10 @@ class Terminal {
     {
       const EchoOff quiet(fd_.get());
       char c = 0;
-      while (length < sizeof line && ::read(fd_.get(), &c, 1) == 1 && c != '\n') line[length++] = c;
+      while (length < sizeof line && WaitForInput(fd_.get()) && ::read(fd_.get(), &c, 1) == 1 &&
+             c != '\n') {
+        line[length++] = c;
+      }
     }
     (void)!::write(fd_.get(), "\n", 1);
     dao::Secret secret(std::string_view(line, length));
@@ -62,7 +66,8 @@ std::optional<dao::Secret> FromEnvironment(const char* name) {
 
 // Opens the database with the current password: the environment's, or
 // none and then, if the file is locked, the one asked for.
-std::unique_ptr<dao::Connection> OpenWithCurrent(const std::string& path, const Terminal& terminal,
+std::unique_ptr<dao::Connection> OpenWithCurrent(const std::string& path,
+                                                 const ControllingTerminal& terminal,
                                                  dao::Secret& current) {
   auto given = FromEnvironment("DBUPDATE_PASSWORD");
   if (given) current = std::move(*given);
@@ -76,7 +81,7 @@ std::unique_ptr<dao::Connection> OpenWithCurrent(const std::string& path, const 
 }
 
 // The new password, or none after saying why on standard error.
-std::optional<dao::Secret> NewPassword(const Terminal& terminal) {
+std::optional<dao::Secret> NewPassword(const ControllingTerminal& terminal) {
   std::optional<dao::Secret> chosen = FromEnvironment("DBUPDATE_NEW_PASSWORD");
   if (!chosen && !terminal.available()) {
     std::fputs("dbupdate: no new password: set DBUPDATE_NEW_PASSWORD or run at a terminal\n",
@@ -105,7 +110,7 @@ int PasswordCommand(const Arguments& arguments) {
   const bool clear = !parsed->flag.empty();
   // Its messages are in English, as its prompts are.
   SetLanguageBase(kEnglishBase);
-  const Terminal terminal;
+  const ControllingTerminal terminal;
   // The echo comes back and the command says why it ended, as a run does.
   const StopOnSignals stop_on_signals;
   try {

@@ -18,7 +18,8 @@ std::atomic<bool> gLineEnded{true};
 std::atomic<bool> gStopSignal{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Waits until the terminal has input; false when a stop signal came first.
+}  // namespace
+
 // The stop signals are held back up to the wait itself, which lets them in:
 // one that comes between the question and the wait breaks the wait instead
 // of being missed while the wait goes on for ever.
@@ -37,8 +38,6 @@ bool WaitForInput(int fd) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return ready > 0 && !gStopSignal.load();
 }
-
-}  // namespace
 
 bool TerminalLineEnded() { return gLineEnded.load(); }
 

@@ -35,6 +35,10 @@ struct Terminal {
   bool EchoesControlCharacters() const;
 };
 
+// Waits until the terminal fd has input; false when a stop signal came
+// first, even one that came before the wait began.
+bool WaitForInput(int fd);
+
 // Whether the last text written to a terminal ended its line; true before
 // any. Safe to read in a signal handler.
 bool TerminalLineEnded();
