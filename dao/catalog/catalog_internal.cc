@@ -56,18 +56,6 @@ std::string NullTest(const std::vector<IndexFieldSpec>& fields, const char* test
   return sql;
 }
 
-namespace {
-constexpr std::string_view kNumbering = "row_number() OVER (";
-}  // namespace
-
-std::string NumberingFill(bool without_rowid) {
-  std::string fill(kNumbering);
-  fill += without_rowid ? ")" : "ORDER BY rowid)";
-  return fill;
-}
-
-bool IsNumberingFill(const std::string& fill) { return fill.starts_with(kNumbering); }
-
 void NormaliseField(FieldSpec& field) {
   const bool variable =
       IsTextType(field.type) || field.type == dbBinary || field.type == dbLongBinary;
@@ -80,6 +68,8 @@ void NormaliseField(FieldSpec& field) {
 }
 
 namespace {
+
+constexpr std::string_view kNumbering = "row_number() OVER (";
 
 // A UNIQUE constraint holds plain columns over every row; over several
 // columns, or one sorted its own way, it stands among the table's
@@ -98,6 +88,14 @@ void NormaliseConstraint(IndexSpec& index) {
 }
 
 }  // namespace
+
+std::string NumberingFill(bool without_rowid) {
+  std::string fill(kNumbering);
+  fill += without_rowid ? ")" : "ORDER BY rowid)";
+  return fill;
+}
+
+bool IsNumberingFill(const std::string& fill) { return fill.starts_with(kNumbering); }
 
 void NormaliseIndex(IndexSpec& index) {
   index.foreign = false;

@@ -12,7 +12,7 @@ namespace dbupdate::dao {
 
 const KeyChecks::ByTable& KeyChecks::Lookup(const std::string& table) const {
   const auto& relations = catalog_.relations_;
-  if (!by_table_built_ || by_table_version_ != relations.version()) {
+  if (by_table_version_ != relations.version()) {
     by_table_.clear();
     for (const auto& relation : relations) {
       const RelationSpec& r = relation->spec;
@@ -21,7 +21,6 @@ const KeyChecks::ByTable& KeyChecks::Lookup(const std::string& table) const {
       if (r.foreign_table != r.table) by_table_[r.table].referred_to.push_back(&r);
     }
     by_table_version_ = relations.version();
-    by_table_built_ = true;
   }
   static const ByTable kNone;
   auto found = by_table_.find(table);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,8 +53,8 @@ class KeyChecks {
 
   Catalog& catalog_;
   mutable std::unordered_map<std::string, ByTable> by_table_;
-  mutable uint64_t by_table_version_ = 0;
-  mutable bool by_table_built_ = false;
+  // The relations' version by_table_ was built at; none before the first.
+  mutable std::optional<uint64_t> by_table_version_;
 };
 
 }  // namespace dbupdate::dao
